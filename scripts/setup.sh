@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need and is missing: Debian packages, then the page's
+# npm packages. Quiet when everything is there; runs `apt-get update` only when it must install.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsodium-dev libargon2-dev libssl-dev libcurl4-openssl-dev libicu-dev
+  libbrotli-dev brotli libsecret-1-dev gnome-keyring dbus
+  libgtk-4-dev libwebkitgtk-6.0-dev xvfb xauth xdotool x11-apps imagemagick
+  chromium
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+# Node.js may come from another packaging that bundles npm; Debian's needs both packages.
+command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+fi
+
+# The page's packages, from the committed lock file, whenever the lock changed since the last run.
+if [[ -f ui/package-lock.json ]]; then
+  stamp=ui/node_modules/.package-lock.json
+  if [[ ! -f $stamp || ui/package-lock.json -nt $stamp ]]; then
+    (cd ui && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi

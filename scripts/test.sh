@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets up what is missing and runs every test suite: the page's tests, the native tests in the
+# dev and asan presets (inside a private keyring session), the fuzzers, the end-to-end tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+# The page is built first: its output is packed into the native program.
+if [[ -f ui/package.json ]]; then
+  (cd ui && npm test --silent && npm run --silent build)
+fi
+
+for preset in dev asan; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  scripts/with-keyring.sh ctest --preset "$preset" -j"$(nproc)"
+done
+
+scripts/fuzz.sh "${QH_FUZZ_SECONDS:-60}"
+
+if [[ -x tests/e2e/run.sh ]]; then
+  tests/e2e/run.sh
+fi
+echo "test: all suites passed"

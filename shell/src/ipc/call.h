@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "shell/src/ipc/app_handle.h"
+
+namespace qh::shell {
+
+// The page's arguments as JSON text (what the page passed, already known to be valid JSON).
+struct JsonPayload {
+  std::string text;
+};
+
+// A payload of raw bytes instead of JSON.
+struct RawPayload {
+  std::vector<std::uint8_t> bytes;
+};
+
+using Payload = std::variant<JsonPayload, RawPayload>;
+
+// The one-shot channel back to the page. It is answered at most once: the first answer wins and
+// every later one is ignored. It may be answered from any thread; the sink it was made with
+// carries the answer to wherever the page lives.
+class Resolver {
+ public:
+  // `ok` true: `json` is the response body; false: `json` is the rejection value.
+  using Sink = std::function<void(bool ok, std::string json)>;
+
+  Resolver() = default;
+  explicit Resolver(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+
+  // Answers with a response body (compact JSON text).
+  void resolve(std::string body_json) const { answer(true, std::move(body_json)); }
+  // Rejects with a rejection value (JSON text, normally a JSON string).
+  void reject(std::string value_json) const { answer(false, std::move(value_json)); }
+  // Rejects with a message text, sent as a JSON string.
+  void reject_text(std::string_view message) const;
+
+  bool answered() const { return !state_ || state_->answered.load(); }
+
+ private:
+  struct State {
+    explicit State(Sink s) : sink(std::move(s)) {}
+    Sink sink;
+    std::atomic<bool> answered{false};
+  };
+
+  void answer(bool ok, std::string json) const {
+    if (!state_ || state_->answered.exchange(true)) return;
+    state_->sink(ok, std::move(json));
+  }
+
+  std::shared_ptr<State> state_;
+};
+
+// A command call as the shell delivers it to the invoke handler.
+struct Call {
+  std::string name;
+  Payload payload;
+  Resolver resolver;
+  AppHandle app;
+};
+
+// The application's invoke handler: true when it has taken the call (answered it, or handed it to
+// a task that will); false when the name is none of its commands, the call left untouched so the
+// shell can reject it with "Command {name} not found".
+using InvokeHandler = std::function<bool(Call&)>;
+
+// The shell's text for an unknown command.
+std::string command_not_found_text(std::string_view name);
+
+}  // namespace qh::shell
