@@ -1,0 +1,94 @@
+#include "app/src/files/data_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include "app/tests/files/temp_folder.h"
+
+namespace qh::files {
+namespace {
+
+using testing::TempFolder;
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+shell::AppHandle handle_for(const std::filesystem::path& folder) {
+  return shell::AppHandle("app.quillhaven.test", folder, nullptr);
+}
+
+TEST(DataDir, CreatesEveryMissingFolderPrivate) {
+  TempFolder root;
+  const auto folder = root.path() / "a" / "b" / "app.quillhaven.test";
+  auto made = data_dir(handle_for(folder));
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(*made, folder);
+  for (const auto& created : {root.path() / "a", root.path() / "a" / "b", folder}) {
+    EXPECT_TRUE(std::filesystem::is_directory(created)) << created;
+    EXPECT_EQ(mode_of(created), 0700u) << created;
+  }
+}
+
+TEST(DataDir, ExistingFolderIsKeptAsItIs) {
+  TempFolder root;
+  ::chmod(root.path().c_str(), 0755);
+  std::ofstream(root.path() / "vault.qhaven") << "kept";
+  auto made = data_dir(handle_for(root.path()));
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(mode_of(root.path()), 0755u);
+  EXPECT_TRUE(std::filesystem::exists(root.path() / "vault.qhaven"));
+}
+
+TEST(DataDir, RegularFileInTheWayGivesTheSystemText) {
+  TempFolder root;
+  std::ofstream(root.path() / "blocker") << "file";
+  struct Case {
+    std::filesystem::path folder;
+    const char* text;
+  };
+  for (const auto& c : {Case{root.path() / "blocker", "File exists (os error 17)"},
+                        Case{root.path() / "blocker" / "x", "Not a directory (os error 20)"}}) {
+    auto made = data_dir(handle_for(c.folder));
+    ASSERT_FALSE(made) << c.folder;
+    EXPECT_EQ(made.error(), c.text);
+  }
+}
+
+// Restores an environment variable when the test ends.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) value_ = value;
+  }
+  ~SavedVariable() {
+    if (value_) {
+      ::setenv(name_, value_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+TEST(DataDir, NoKnownFolderGivesUnknownPath) {
+  SavedVariable home("HOME");
+  SavedVariable xdg("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  ::unsetenv("XDG_DATA_HOME");
+  auto made = data_dir(shell::AppHandle("app.quillhaven.test", std::nullopt, nullptr));
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error(), "unknown path");
+}
+
+}  // namespace
+}  // namespace qh::files
