@@ -72,6 +72,8 @@ class Reader {
 
   // An error with `message` at the position where reading stands.
   Error error(std::string message) const;
+  // An error with `message` at the next byte after white space (the one that does not fit).
+  Error error_at_next(std::string_view message);
   // Reads the next value just far enough to describe it (a scalar whole, an array or object
   // only its opening byte) and gives "invalid type: {found}, expected {expectation}". A syntax
   // fault met on the way is given instead.
@@ -84,7 +86,9 @@ class Reader {
   std::expected<void, Error> before_value();
   void skip_white_space();
   Error error_at(std::string_view message, const char* stop) const;
-  std::expected<void, Error> literal(std::string_view rest, std::string_view message);
+  std::expected<void, Error> literal(std::string_view word, std::string_view message);
+  std::expected<const char*, Error> scan_number(bool& integral) const;
+  std::expected<Number, Error> convert_number(const char* literal_end, bool integral);
   std::expected<std::string_view, Error> string_body(std::string& scratch);
   std::expected<void, Error> escape(std::string& out);
   std::expected<void, Error> enter(char opening);

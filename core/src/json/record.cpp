@@ -1,0 +1,33 @@
+#include "core/src/json/record.h"
+
+namespace qh::json::detail {
+
+std::expected<void, Error> finish_object_form(const Reader& r, const RecordSpec& spec,
+                                              std::uint64_t seen) {
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    if (spec.fields[i].required && !(seen & (std::uint64_t{1} << i))) {
+      return std::unexpected(r.error(messages::missing_field(spec.fields[i].key)));
+    }
+  }
+  return {};
+}
+
+std::expected<void, Error> finish_array_form(const Reader& r, const RecordSpec& spec,
+                                             std::size_t count) {
+  // The required fields come first, so the field where the array ended decides.
+  if (count < spec.fields.size() && spec.fields[count].required) {
+    return std::unexpected(r.error(messages::invalid_length(
+        count, messages::array_expectation(spec.name, spec.fields.size()))));
+  }
+  return {};
+}
+
+Error duplicate_field(const Reader& r, std::string_view key) {
+  return r.error(messages::duplicate_field(key));
+}
+
+Error too_many_elements(const Reader& r) {
+  return r.error(std::string(messages::kTrailingCharacters));
+}
+
+}  // namespace qh::json::detail
