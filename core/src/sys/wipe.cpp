@@ -12,4 +12,8 @@ void wipe(std::span<char> bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
 }
 
+void wipe_key(std::span<std::uint8_t, kKeyBytes> key) {
+  wipe(std::span<std::uint8_t>(key));
+}
+
 }  // namespace qh::sys
