@@ -1,0 +1,110 @@
+// The script side of the command bridge. In the desktop window the page posts each call to the
+// WebKit message handler "ipc" and gets a promise for the answer; served by devhost (a page on
+// http://127.0.0.1 with #token=T in its address) it posts the call over HTTP instead.
+//
+// Either way a call resolves with the command's JSON answer, parsed, or rejects with the
+// command's rejection value, parsed: for the application's commands the message string that the
+// page shows unchanged.
+
+interface MessageHandler {
+  postMessage(text: string): Promise<unknown>;
+}
+
+// What the bridge needs of the page's window; tests hand in fakes.
+export interface BridgeHost {
+  webkit?: { messageHandlers?: { ipc?: MessageHandler } };
+  location: { hash: string };
+  fetch: typeof fetch;
+}
+
+export type Invoke = <T = unknown>(cmd: string, args?: object) => Promise<T>;
+
+// Parses an answer text; a text that is not JSON is passed on as it is.
+function parseJson(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return text;
+  }
+}
+
+function nativeInvoke(ipc: MessageHandler): Invoke {
+  return async <T>(cmd: string, args: object = {}) => {
+    const message = JSON.stringify({ cmd, payload: args });
+    let answer: unknown;
+    try {
+      answer = await ipc.postMessage(message);
+    } catch (rejection) {
+      // WebKit rejects with an Error whose message is the rejection's JSON text.
+      const text = rejection instanceof Error ? rejection.message : String(rejection);
+      throw parseJson(text);
+    }
+    return (typeof answer === 'string' ? parseJson(answer) : answer) as T;
+  };
+}
+
+function tokenFrom(hash: string): string {
+  return new URLSearchParams(hash.replace(/^#/, '')).get('token') ?? '';
+}
+
+function httpInvoke(host: BridgeHost): Invoke {
+  return async <T>(cmd: string, args: object = {}) => {
+    let response: Response;
+    try {
+      response = await host.fetch('/invoke/' + encodeURIComponent(cmd), {
+        method: 'POST',
+        headers: { Authorization: 'Bearer ' + tokenFrom(host.location.hash) },
+        body: JSON.stringify(args),
+      });
+    } catch (failure) {
+      throw failure instanceof Error ? failure.message : String(failure);
+    }
+    const body = await response.text();
+    if (response.status === 200) return parseJson(body) as T;
+    if (response.status === 400) throw parseJson(body);
+    throw `HTTP ${response.status}${body ? ': ' + body : ''}`;
+  };
+}
+
+// The mode is chosen on every call, so a page that learns its handler late still reaches it.
+export function createInvoke(host: BridgeHost): Invoke {
+  return <T>(cmd: string, args?: object) => {
+    const ipc = host.webkit?.messageHandlers?.ipc;
+    return ipc ? nativeInvoke(ipc)<T>(cmd, args) : httpInvoke(host)<T>(cmd, args);
+  };
+}
+
+export const invoke: Invoke = (cmd, args) =>
+  createInvoke(globalThis as unknown as BridgeHost)(cmd, args);
+
+// Message channels: a plugin command that reports progress gets a channel among its arguments,
+// written as "__CHANNEL__:<id>". The native side delivers each message by calling
+// window.__QH_CHANNEL__(id, message); messages for a closed or unknown channel are dropped.
+const channels = new Map<number, (message: unknown) => void>();
+let nextChannelId = 1;
+
+export class Channel<T = unknown> {
+  readonly id: number;
+  onmessage: (message: T) => void;
+
+  constructor(onmessage: (message: T) => void = () => {}) {
+    this.id = nextChannelId++;
+    this.onmessage = onmessage;
+    channels.set(this.id, (message) => this.onmessage(message as T));
+  }
+
+  close(): void {
+    channels.delete(this.id);
+  }
+
+  toJSON(): string {
+    return `__CHANNEL__:${this.id}`;
+  }
+}
+
+export function deliverChannelMessage(id: number, message: unknown): void {
+  channels.get(id)?.(message);
+}
+
+(globalThis as { __QH_CHANNEL__?: typeof deliverChannelMessage }).__QH_CHANNEL__ =
+  deliverChannelMessage;

@@ -1,0 +1,73 @@
+import { describe, expect, it } from 'vitest';
+import { filterItems, formatCode, kindIcon, newItem } from './items';
+import type { ItemSummary } from './types';
+
+const summary = (id: string, title: string, subtitle = ''): ItemSummary => ({
+  id,
+  kind: 'login',
+  title,
+  subtitle,
+  favorite: false,
+  has_totp: false,
+});
+
+describe('search filter', () => {
+  const items = [
+    summary('1', 'GitHub'),
+    summary('2', 'Bank', 'legit-user'),
+    summary('3', 'Mail', 'ich@example.org'),
+    summary('4', 'ÄRZTE-Portal'),
+  ];
+
+  it.each([
+    ['  GIT  ', ['1', '2']],
+    ['   ', ['1', '2', '3', '4']],
+    ['', ['1', '2', '3', '4']],
+    ['example', ['3']],
+    ['ärzte', ['4']],
+    ['git hub', []],
+  ])('%j keeps %j', (search, ids) => {
+    expect(filterItems(items, search).map((i) => i.id)).toEqual(ids);
+  });
+});
+
+describe('formatCode', () => {
+  it.each([
+    ['123456', '123 456'],
+    ['12345678', '1234 5678'],
+    ['1234567', '1234567'],
+    ['', ''],
+  ])('%s is shown as %j', (code, shown) => expect(formatCode(code)).toBe(shown));
+});
+
+describe('kindIcon', () => {
+  it.each([
+    ['totp', '🔢'],
+    ['note', '📝'],
+    ['card', '💳'],
+    ['login', '🔑'],
+    ['something', '🔑'],
+  ])('%s gives %s', (kind, icon) => expect(kindIcon(kind)).toBe(icon));
+});
+
+describe('newItem', () => {
+  it('gives a login its empty payload and a note its empty text', () => {
+    expect(newItem('login').login).toEqual({
+      username: '',
+      email: '',
+      password: '',
+      url: '',
+      notes: '',
+      custom_fields: [],
+    });
+    expect(newItem('login').note).toBeNull();
+    expect(newItem('note')).toMatchObject({ login: null, note: '', totp: null, id: '' });
+    expect(newItem('totp')).toMatchObject({ login: null, note: null, totp: null });
+  });
+
+  it('makes a fresh payload every time', () => {
+    const a = newItem('login');
+    a.login!.custom_fields.push({ name: 'x', value: 'y', hidden: true });
+    expect(newItem('login').login!.custom_fields).toEqual([]);
+  });
+});
