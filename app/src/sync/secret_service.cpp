@@ -1,0 +1,73 @@
+#include "app/src/sync/secret_service.h"
+
+#include <libsecret/secret.h>
+#include <sodium.h>
+
+#include <cstring>
+
+namespace qh::sync {
+
+namespace {
+
+constexpr int kBase64 = sodium_base64_VARIANT_ORIGINAL;
+constexpr const char* kLabel = "Quillhaven – Schlüssel der Lumetra-Sitzung";
+
+SecretSchema schema_named(const std::string& name) {
+  SecretSchema schema{};
+  schema.name = name.c_str();
+  schema.flags = SECRET_SCHEMA_NONE;
+  schema.attributes[0].name = kSessionKeyAttribute;
+  schema.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+  return schema;  // the zeroed attribute after the last one ends the list
+}
+
+std::string take_message(GError* error) {
+  std::string message = error && error->message ? error->message : "Secret Service error";
+  if (error) g_error_free(error);
+  return message;
+}
+
+}  // namespace
+
+SecretServiceKeyStore::SecretServiceKeyStore(std::string identifier)
+    : schema_name_(std::move(identifier) + ".session-key") {}
+
+std::expected<std::optional<SessionKey>, std::string> SecretServiceKeyStore::find() {
+  const SecretSchema schema = schema_named(schema_name_);
+  GError* error = nullptr;
+  gchar* encoded = secret_password_lookup_nonpageable_sync(
+      &schema, nullptr, &error, kSessionKeyAttribute, kSessionKeyPurpose, nullptr);
+  if (error) {
+    if (encoded) secret_password_free(encoded);
+    return std::unexpected(take_message(error));
+  }
+  if (!encoded) return std::optional<SessionKey>();
+
+  SessionKey key;
+  std::size_t decoded = 0;
+  const char* end = nullptr;
+  const std::size_t length = std::strlen(encoded);
+  const bool whole = sodium_base642bin(key.bytes().data(), key.bytes().size(), encoded, length,
+                                       nullptr, &decoded, &end, kBase64) == 0 &&
+                     end == encoded + length && decoded == SessionKey::kSize;
+  secret_password_free(encoded);  // wipes the text before freeing it
+  // A stored value that is no key of ours is as good as none: tokens sealed under it cannot be
+  // opened, and the next save replaces it.
+  if (!whole) return std::optional<SessionKey>();
+  return std::optional<SessionKey>(std::move(key));
+}
+
+std::expected<void, std::string> SecretServiceKeyStore::store(const SessionKey& key) {
+  const SecretSchema schema = schema_named(schema_name_);
+  char encoded[sodium_base64_ENCODED_LEN(SessionKey::kSize, kBase64)];
+  sodium_bin2base64(encoded, sizeof encoded, key.bytes().data(), key.bytes().size(), kBase64);
+  GError* error = nullptr;
+  const gboolean stored =
+      secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, kLabel, encoded, nullptr,
+                                 &error, kSessionKeyAttribute, kSessionKeyPurpose, nullptr);
+  sodium_memzero(encoded, sizeof encoded);
+  if (!stored || error) return std::unexpected(take_message(error));
+  return {};
+}
+
+}  // namespace qh::sync

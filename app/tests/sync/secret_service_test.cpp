@@ -1,0 +1,122 @@
+// Against the real Secret Service: the test command runs these inside a private D-Bus session
+// with an unlocked keyring (scripts/with-keyring.sh).
+#include "app/src/sync/secret_service.h"
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+#include <sodium.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/src/sync/session_store.h"
+#include "app/tests/files/temp_folder.h"
+
+namespace qh::sync {
+namespace {
+
+using files::testing::TempFolder;
+
+// A schema of its own for every test, so that tests sharing the keyring do not meet.
+std::string fresh_identifier() {
+  std::uint8_t noise[8];
+  randombytes_buf(noise, sizeof noise);
+  std::string id = "app.quillhaven.test";
+  for (std::uint8_t b : noise) id += "0123456789abcdef"[b & 0xf];
+  return id;
+}
+
+class SecretServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+        << "run the tests inside scripts/with-keyring.sh";
+  }
+};
+
+// What the keyring holds under the store's schema, read past our own code.
+std::optional<std::string> raw_item(const std::string& schema_name) {
+  SecretSchema schema{};
+  schema.name = schema_name.c_str();
+  schema.attributes[0] = {kSessionKeyAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
+  GError* error = nullptr;
+  gchar* value = secret_password_lookup_sync(&schema, nullptr, &error, kSessionKeyAttribute,
+                                             kSessionKeyPurpose, nullptr);
+  EXPECT_EQ(error, nullptr) << error->message;
+  if (!value) return std::nullopt;
+  std::string text(value);
+  secret_password_free(value);
+  return text;
+}
+
+TEST_F(SecretServiceTest, StoresTheKeyAsBase64UnderItsSchema) {
+  SecretServiceKeyStore keys(fresh_identifier());
+  auto none = keys.find();
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_FALSE(*none);
+
+  SessionKey key;
+  randombytes_buf(key.bytes().data(), key.bytes().size());
+  ASSERT_TRUE(keys.store(key));
+  auto found = keys.find();
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_TRUE(*found);
+  EXPECT_TRUE(std::equal(key.bytes().begin(), key.bytes().end(), (*found)->bytes().begin()));
+
+  auto raw = raw_item(keys.schema_name());
+  ASSERT_TRUE(raw);
+  std::uint8_t decoded[32];
+  std::size_t size = 0;
+  ASSERT_EQ(sodium_base642bin(decoded, sizeof decoded, raw->data(), raw->size(), nullptr, &size,
+                              nullptr, sodium_base64_VARIANT_ORIGINAL),
+            0);
+  ASSERT_EQ(size, 32u);
+  EXPECT_TRUE(std::equal(key.bytes().begin(), key.bytes().end(), decoded));
+}
+
+TEST_F(SecretServiceTest, ProgramStoreRoundTripsThroughTheKeyring) {
+  TempFolder folder;
+  const shell::AppHandle app(fresh_identifier(), folder.path(), nullptr);
+  const Session session{"sub-1", "Ann", "access-secret-abc", "refresh-secret-def", 99, 3};
+  ASSERT_TRUE(save_session(app, session));
+  EXPECT_EQ(load_session(app), session);
+
+  std::ifstream in(folder.path() / "sync_session.json");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text.find("access-secret-abc"), std::string::npos);
+  EXPECT_EQ(text.find("refresh-secret-def"), std::string::npos);
+  EXPECT_TRUE(raw_item(app.identifier() + ".session-key"));
+
+  ASSERT_TRUE(set_last_revision(app, 4));
+  auto loaded = load_session(app);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->last_revision, 4u);
+  EXPECT_EQ(loaded->access_token, session.access_token);
+
+  // Another identifier is another key: the file does not open under it.
+  const shell::AppHandle stranger(fresh_identifier(), folder.path(), nullptr);
+  EXPECT_EQ(load_session(stranger), std::nullopt);
+
+  ASSERT_TRUE(delete_session(app));
+  EXPECT_EQ(load_session(app), std::nullopt);
+}
+
+// libsecret keeps its bus connection for the whole process, so the unreachable bus is tried in
+// a fresh process: the death test reruns this binary for this one test.
+TEST(SecretServiceUnreachable, SaveFailsWithLibsecretsText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder folder;
+  const auto run = [&] {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qh-bus", 1);
+    const shell::AppHandle app(fresh_identifier(), folder.path(), nullptr);
+    auto saved = save_session(app, Session{"s", "n", "a", "r", 1, 0});
+    const bool written = std::filesystem::exists(folder.path() / "sync_session.json");
+    std::fprintf(stderr, "[%s]", saved ? "saved" : saved.error().c_str());
+    std::exit(written ? 2 : 0);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
+              "\\[Could not connect: No such file or directory\\]");
+}
+
+}  // namespace
+}  // namespace qh::sync

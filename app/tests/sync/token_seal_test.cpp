@@ -1,0 +1,81 @@
+#include "app/src/sync/token_seal.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include "app/tests/sync/fake_key_stores.h"
+
+namespace qh::sync {
+namespace {
+
+using testing::FailingRandom;
+using testing::key_filled_with;
+
+std::vector<std::uint8_t> decoded_body(const std::string& sealed) {
+  const std::string body = sealed.substr(kProtectedTokenMarker.size());
+  std::vector<std::uint8_t> bytes(body.size());
+  std::size_t size = 0;
+  EXPECT_EQ(sodium_base642bin(bytes.data(), bytes.size(), body.data(), body.size(), nullptr, &size,
+                              nullptr, sodium_base64_VARIANT_ORIGINAL),
+            0);
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST(SealToken, OpensToTheSameTokenUnderTheSameKeyAndMember) {
+  const SessionKey key = key_filled_with(7);
+  for (const std::string& token : {std::string("eyJhbGciOi.payload.sig"), std::string("ä€😀"),
+                                   std::string(5000, 't'), std::string()}) {
+    auto sealed = seal_token(key, "access_token", token, sys::system_random());
+    ASSERT_TRUE(sealed);
+    EXPECT_TRUE(is_protected_token(*sealed));
+    EXPECT_EQ(open_token(key, "access_token", *sealed), token);
+    // nonce, ciphertext of the same length as the token, tag
+    EXPECT_EQ(decoded_body(*sealed).size(), 24 + token.size() + 16);
+  }
+}
+
+TEST(SealToken, FreshNonceEveryTime) {
+  const SessionKey key = key_filled_with(7);
+  auto first = seal_token(key, "access_token", "same", sys::system_random());
+  auto second = seal_token(key, "access_token", "same", sys::system_random());
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  const auto first_body = decoded_body(*first);
+  const auto second_body = decoded_body(*second);
+  EXPECT_NE(std::vector(first_body.begin(), first_body.begin() + 24),
+            std::vector(second_body.begin(), second_body.begin() + 24));
+}
+
+TEST(SealToken, FailingRandomSourceSealsNothing) {
+  FailingRandom random;
+  EXPECT_FALSE(seal_token(key_filled_with(7), "access_token", "token", random));
+}
+
+TEST(OpenToken, RefusesEverythingThatIsNotItsOwnSealedToken) {
+  const SessionKey key = key_filled_with(7);
+  const std::string sealed = *seal_token(key, "access_token", "secret", sys::system_random());
+  std::string flipped = sealed;
+  flipped[kProtectedTokenMarker.size() + 40] ^= 1;  // inside the ciphertext's Base64
+  struct Case {
+    const char* label;
+    std::uint8_t key_byte;
+    std::string member;
+    std::string stored;
+  };
+  for (const auto& c : {
+           Case{"other key", 8, "access_token", sealed},
+           Case{"other member", 7, "refresh_token", sealed},
+           Case{"flipped byte", 7, "access_token", flipped},
+           Case{"cut short", 7, "access_token", sealed.substr(0, sealed.size() - 8)},
+           Case{"no body", 7, "access_token", std::string(kProtectedTokenMarker)},
+           Case{"not Base64", 7, "access_token", std::string(kProtectedTokenMarker) + "!!!!"},
+           Case{"white space", 7, "access_token", sealed + " "},
+           Case{"plain token", 7, "access_token", "secret"},
+       }) {
+    EXPECT_FALSE(open_token(key_filled_with(c.key_byte), c.member, c.stored)) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace qh::sync
