@@ -7,4 +7,5 @@ trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 quoted=$(printf '%q ' "$@")
-exec dbus-run-session -- sh -c "echo -n quillhaven-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; $quoted"
+# Not exec: the trap above must still remove the temporary HOME when the command ends.
+dbus-run-session -- bash -c "echo -n quillhaven-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; $quoted"
