@@ -122,16 +122,20 @@ void Reader::skip_white_space() {
   while (pos_ != end_ && is_white_space(*pos_)) ++pos_;
 }
 
+// The position is that of the last byte examined, `stop` - 1: its line, and its 1-based column
+// within that line (a line feed belongs to the line it ends). Nothing examined is column 0.
 Error Reader::error_at(std::string_view message, const char* stop) const {
+  if (stop == begin_) return Error::at(std::string(message), 1, 0);
+  const char* last = stop - 1;
   std::uint32_t line = 1;
   const char* line_start = begin_;
-  for (const char* p = begin_; p < stop; ++p) {
+  for (const char* p = begin_; p < last; ++p) {
     if (*p == '\n') {
       ++line;
       line_start = p + 1;
     }
   }
-  return Error::at(std::string(message), line, static_cast<std::uint32_t>(stop - line_start));
+  return Error::at(std::string(message), line, static_cast<std::uint32_t>(last - line_start + 1));
 }
 
 Error Reader::error(std::string message) const {

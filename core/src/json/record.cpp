@@ -26,8 +26,8 @@ Error duplicate_field(const Reader& r, std::string_view key) {
   return r.error(messages::duplicate_field(key));
 }
 
-Error too_many_elements(const Reader& r) {
-  return r.error(std::string(messages::kTrailingCharacters));
+Error too_many_elements(Reader& r) {
+  return r.error_at_next(messages::kTrailingCharacters);
 }
 
 }  // namespace qh::json::detail

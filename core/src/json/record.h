@@ -43,7 +43,7 @@ std::expected<void, Error> finish_object_form(const Reader& r, const RecordSpec&
 std::expected<void, Error> finish_array_form(const Reader& r, const RecordSpec& spec,
                                              std::size_t count);
 Error duplicate_field(const Reader& r, std::string_view key);
-Error too_many_elements(const Reader& r);
+Error too_many_elements(Reader& r);
 }  // namespace detail
 
 // Reads one record in object form or array form. `read_field(index)` reads the value of the
