@@ -108,13 +108,13 @@ std::expected<void, std::string> SessionStore::save_unlocked(const shell::AppHan
   auto key = key_for_saving(keys_, random_);
   if (!key) return std::unexpected(std::move(key.error()));
 
-  Session stored = session;
   auto access = stored_token(*key, kAccessMember, session.access_token, random_);
   if (!access) return std::unexpected(std::move(access.error()));
   auto refresh = stored_token(*key, kRefreshMember, session.refresh_token, random_);
   if (!refresh) return std::unexpected(std::move(refresh.error()));
-  stored.access_token = std::move(*access);
-  stored.refresh_token = std::move(*refresh);
+  // Built without a copy of the plain tokens.
+  const Session stored{session.sub,         session.name,       std::move(*access),
+                       std::move(*refresh), session.expires_at, session.last_revision};
   return files::write_file_atomically(*path, session_to_json(stored));
 }
 
