@@ -1,0 +1,22 @@
+#include "app/src/lib/services.h"
+
+#include "app/src/files/whole_file.h"
+
+namespace qh::app {
+
+std::uint64_t Services::now() const {
+  return clock ? clock->now() : sync::unix_now();
+}
+
+std::expected<void, std::string> Services::write(const std::filesystem::path& path,
+                                                 std::string_view bytes) const {
+  if (write_file) return write_file(path, bytes);
+  return files::write_file_atomically(path, bytes);
+}
+
+const Services& default_services() {
+  static const Services services;
+  return services;
+}
+
+}  // namespace qh::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/src/sync/clock.h"
+#include "core/src/sys/random.h"
+#include "core/src/vault/kdf.h"
+
+namespace qh::app {
+
+// Writes a whole file so that it holds exactly `bytes` afterwards, or leaves the old one intact;
+// errors are the file-system error's display text.
+using FileWriter =
+    std::function<std::expected<void, std::string>(const std::filesystem::path&, std::string_view)>;
+
+// What the commands reach outside themselves. The program uses the defaults; tests swap in a
+// fixed clock, a scripted random source or a failing writer.
+struct Services {
+  sys::RandomSource* random = &sys::system_random();
+  const sync::Clock* clock = nullptr;  // nullptr: the system clock
+  FileWriter write_file;               // empty: the atomic whole-file write
+  vault::KdfParams new_vault_costs = vault::kDefaultKdfParams;
+
+  std::uint64_t now() const;
+  std::expected<void, std::string> write(const std::filesystem::path& path,
+                                         std::string_view bytes) const;
+};
+
+// The system random source, the system clock, the atomic whole-file write and the default
+// key-derivation costs.
+const Services& default_services();
+
+}  // namespace qh::app

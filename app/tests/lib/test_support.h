@@ -1,0 +1,106 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/src/lib/app_state.h"
+#include "app/src/lib/services.h"
+#include "app/src/sync/clock.h"
+#include "core/src/sys/random.h"
+#include "shell/src/ipc/call.h"
+
+namespace qh::app::testing_support {
+
+// Every answer a call received, in order.
+struct Answers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<bool, std::string>> list;
+};
+
+struct CallOutcome {
+  bool handled = false;
+  std::size_t answer_count = 0;
+  bool ok = false;
+  std::string json;  // the body, or the rejection value
+
+  // The rejection value as the text the page shows (the JSON string decoded).
+  std::string rejection_text() const;
+};
+
+// A fresh data folder below the system's temporary folder, removed again at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class FixedClock final : public sync::Clock {
+ public:
+  explicit FixedClock(std::uint64_t now) : now_(now) {}
+  std::uint64_t now() const override { return now_; }
+  void set(std::uint64_t now) { now_ = now; }
+
+ private:
+  std::uint64_t now_;
+};
+
+// Hands out queued batches exactly as given (a batch must match the request size), then the
+// system source; fails on request once `fail_after` fills have been served.
+class ScriptedRandom final : public sys::RandomSource {
+ public:
+  void queue(std::vector<std::uint8_t> batch) { batches_.push_back(std::move(batch)); }
+  void fail_after(std::size_t fills) { fail_after_ = fills; }
+  bool fill(std::span<std::uint8_t> out) override;
+  std::size_t fills() const { return fills_; }
+
+ private:
+  std::deque<std::vector<std::uint8_t>> batches_;
+  std::size_t fail_after_ = SIZE_MAX;
+  std::size_t fills_ = 0;
+};
+
+// The command environment of one test: a data folder, a state, a clock and services with
+// cheap key derivation.
+class CommandHarness {
+ public:
+  CommandHarness();
+
+  // Dispatches `name` with the JSON `payload` text (or raw bytes) and waits for the answer of
+  // an asynchronous command.
+  CallOutcome call(std::string_view name, std::string_view payload = "{}");
+  CallOutcome call_raw(std::string_view name, std::vector<std::uint8_t> bytes);
+  CallOutcome call_with(shell::Call call);
+
+  shell::AppHandle app() const;
+  std::filesystem::path vault_file() const { return dir_.path() / "vault.qhaven"; }
+  std::filesystem::path data_dir() const { return dir_.path(); }
+
+  AppState state;
+  FixedClock clock{1'700'000'000};
+  ScriptedRandom random;
+  Services services;
+
+ private:
+  TempDir dir_;
+};
+
+// The file's bytes, or empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+// The revision counter written in a vault file.
+std::uint64_t file_revision(const std::filesystem::path& vault_file);
+
+}  // namespace qh::app::testing_support
