@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/src/vault/error.h"
+
+namespace qh::totp {
+
+// Key bytes decoded from a one-time-code secret. They are secret material: the buffer is
+// overwritten with zeros when the key is released. Move-only, so no copy outlives it.
+class SecretKey {
+ public:
+  explicit SecretKey(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  SecretKey(SecretKey&&) = default;
+  SecretKey& operator=(SecretKey&& other) noexcept;
+  SecretKey(const SecretKey&) = delete;
+  SecretKey& operator=(const SecretKey&) = delete;
+  ~SecretKey();
+
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+ private:
+  void wipe();
+
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Removes every White_Space character and replaces every other character by its full
+// upper-case mapping, without locale rules (the sharp s becomes "SS"). Never fails: invalid
+// UTF-8 is read with one U+FFFD per maximal ill-formed subsequence, which no secret accepts.
+std::string normalize_secret(std::string_view text);
+
+// The key bytes of a secret: normalised, then decoded as strict unpadded Base32 (RFC 4648).
+// Any character outside A-Z and 2-7, a symbol count leaving remainder 1, 3 or 6 modulo 8, or
+// non-zero left-over bits in the last symbol fails with InvalidTotpSecret. An empty secret
+// decodes to an empty key.
+std::expected<SecretKey, vault::VaultError> decode_secret(std::string_view secret);
+
+}  // namespace qh::totp
