@@ -45,6 +45,7 @@ describe('native mode', () => {
   it.each([
     ['an Error whose message is the JSON text', new Error('"Vault ist gesperrt."')],
     ['the JSON text itself', '"Vault ist gesperrt."'],
+    ['a DOMException', new DOMException('"Vault ist gesperrt."', 'UnknownError')],
   ])('rejects with the parsed rejection value when WebKit rejects with %s', async (_, rejection) => {
     const invoke = createInvoke(nativeHost(() => Promise.reject(rejection)));
     await expect(invoke('get_item', { id: 'x' })).rejects.toBe('Vault ist gesperrt.');

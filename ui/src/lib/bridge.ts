@@ -35,9 +35,10 @@ function nativeInvoke(ipc: MessageHandler): Invoke {
     try {
       answer = await ipc.postMessage(message);
     } catch (rejection) {
-      // WebKit rejects with an Error whose message is the rejection's JSON text.
-      const text = rejection instanceof Error ? rejection.message : String(rejection);
-      throw parseJson(text);
+      // WebKit rejects with an error object (a DOMException) whose message is the rejection's
+      // JSON text; a plain text is taken as it is.
+      const message = (rejection as { message?: unknown } | null)?.message;
+      throw parseJson(typeof message === 'string' ? message : String(rejection));
     }
     return (typeof answer === 'string' ? parseJson(answer) : answer) as T;
   };
