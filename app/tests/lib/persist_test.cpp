@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/src/lib/vault_storage.h"
+#include "app/tests/lib/test_support.h"
+
+namespace qh::app {
+namespace {
+
+using testing_support::CommandHarness;
+using testing_support::file_revision;
+using testing_support::read_file;
+
+constexpr const char* kPassword = R"({"masterPassword":"correct horse"})";
+
+std::string save_payload(const std::string& id, const std::string& note) {
+  return R"({"item":{"id":")" + id + R"(","kind":"note","title":"T","note":")" + note + "\"}}";
+}
+
+// Lowers the largest file this process may write for the lifetime of the object; writes past
+// it fail with EFBIG (root is bound by it too, unlike by permission bits).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, previous_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previous_handler_;
+};
+
+TEST(Persist, EverySaveRaisesTheFileRevisionByOne) {
+  CommandHarness h;
+  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  const std::uint64_t r = file_revision(h.vault_file());
+  ASSERT_TRUE(h.call("save_item", save_payload("a", "one")).ok);
+  EXPECT_EQ(file_revision(h.vault_file()), r + 1);
+  ASSERT_TRUE(h.call("save_item", save_payload("a", "two")).ok);
+  EXPECT_EQ(file_revision(h.vault_file()), r + 2);
+  ASSERT_TRUE(h.call("delete_item", R"({"id":"a"})").ok);
+  EXPECT_EQ(file_revision(h.vault_file()), r + 3);
+  EXPECT_EQ(h.state.open_vault->revision(), r + 3);
+}
+
+TEST(Persist, AShorterVaultLeavesNothingOfTheOldContent) {
+  CommandHarness h;
+  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("save_item", save_payload("a", std::string(20000, 'x'))).ok);
+  const auto long_size = std::filesystem::file_size(h.vault_file());
+  ASSERT_TRUE(h.call("delete_item", R"({"id":"a"})").ok);
+  EXPECT_LT(std::filesystem::file_size(h.vault_file()), long_size / 4);
+  h.call("lock_vault");
+  EXPECT_TRUE(h.call("unlock_vault", kPassword).ok);
+  EXPECT_EQ(h.call("list_items").json, "[]");
+}
+
+TEST(Persist, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
+  CommandHarness h;
+  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("save_item", save_payload("small", "s")).ok);
+  const std::string before = read_file(h.vault_file());
+  const std::uint64_t r = file_revision(h.vault_file());
+  {
+    FileSizeLimit limit(before.size() + 1024);
+    auto out = h.call("save_item", save_payload("big", std::string(64 * 1024, 'b')));
+    EXPECT_EQ(out.rejection_text(), "File too large (os error 27)");
+  }
+  EXPECT_EQ(read_file(h.vault_file()), before);
+  // No temporary file is left behind.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(h.data_dir())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+  // The change stays in the open vault, with the raised revision, and the next save writes both.
+  EXPECT_TRUE(h.call("get_item", R"({"id":"big"})").ok);
+  EXPECT_EQ(h.state.open_vault->revision(), r + 1);
+  ASSERT_TRUE(h.call("delete_item", R"({"id":"small"})").ok);
+  EXPECT_EQ(file_revision(h.vault_file()), r + 2);
+  h.call("lock_vault");
+  ASSERT_TRUE(h.call("unlock_vault", kPassword).ok);
+  EXPECT_TRUE(h.call("get_item", R"({"id":"big"})").ok);
+}
+
+TEST(Persist, AFailedCreateInstallsNothing) {
+  CommandHarness h;
+  h.services.write_file = [](const std::filesystem::path&, std::string_view) {
+    return std::expected<void, std::string>(std::unexpect, "No space left on device (os error 28)");
+  };
+  EXPECT_EQ(h.call("create_vault", kPassword).rejection_text(),
+            "No space left on device (os error 28)");
+  EXPECT_EQ(h.call("is_unlocked").json, "false");
+  EXPECT_FALSE(h.state.master_password);
+}
+
+TEST(Persist, AFailedPasswordChangeKeepsTheOldPasswordStored) {
+  CommandHarness h;
+  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  h.services.write_file = [](const std::filesystem::path&, std::string_view) {
+    return std::expected<void, std::string>(std::unexpect, "Input/output error (os error 5)");
+  };
+  EXPECT_EQ(h.call("change_master_password", R"({"newPassword":"new password"})").rejection_text(),
+            "Input/output error (os error 5)");
+  EXPECT_EQ(h.state.master_password, "correct horse");
+  h.services.write_file = nullptr;
+  h.call("lock_vault");
+  EXPECT_TRUE(h.call("unlock_vault", kPassword).ok);
+}
+
+TEST(Persist, AFailingRandomSourceWritesNothing) {
+  CommandHarness h;
+  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  const std::string before = read_file(h.vault_file());
+  h.random.fail_after(h.random.fills());
+  EXPECT_EQ(h.call("save_item", save_payload("", "n")).rejection_text(),
+            "Zufallsquelle nicht verfügbar");
+  EXPECT_EQ(read_file(h.vault_file()), before);
+}
+
+TEST(Persist, VaultPathIsTheDataFolderJoinedWithTheFileName) {
+  CommandHarness h;
+  auto path = vault_path(h.app());
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, h.data_dir() / "vault.qhaven");
+}
+
+TEST(Persist, NoHomeFolderIsAnUnknownPath) {
+  CommandHarness h;
+  std::optional<std::string> home, xdg;
+  if (const char* v = std::getenv("HOME")) home = v;
+  if (const char* v = std::getenv("XDG_DATA_HOME")) xdg = v;
+  ::unsetenv("HOME");
+  ::unsetenv("XDG_DATA_HOME");
+  shell::Call call{"vault_exists",
+                   shell::JsonPayload{"{}"},
+                   {},
+                   shell::AppHandle("org.quillhaven.test", std::nullopt, nullptr)};
+  auto out = h.call_with(call);
+  if (home) ::setenv("HOME", home->c_str(), 1);
+  if (xdg) ::setenv("XDG_DATA_HOME", xdg->c_str(), 1);
+  EXPECT_EQ(out.rejection_text(), "unknown path");
+}
+
+}  // namespace
+}  // namespace qh::app
