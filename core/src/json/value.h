@@ -21,7 +21,7 @@ class Value {
   using Object = std::vector<Member>;  // sorted by key bytes, keys unique
 
   Value() = default;
-  static Value null() { return Value(); }
+  static Value null();
   static Value boolean(bool b);
   static Value uint(std::uint64_t n);
   // `n` must be negative.
@@ -65,5 +65,10 @@ struct Member {
 
   bool operator==(const Member&) const = default;
 };
+
+// Out of the class: constructing a Value needs Member complete.
+inline Value Value::null() {
+  return Value();
+}
 
 }  // namespace qh::json
