@@ -1,0 +1,91 @@
+#include "core/src/vault/kdf.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace qh::vault {
+namespace {
+
+constexpr std::array<std::uint8_t, 16> kSalt = {1, 2,  3,  4,  5,  6,  7,  8,
+                                                9, 10, 11, 12, 13, 14, 15, 16};
+
+std::string key_hex(const sys::SecretKey& key) {
+  std::string out;
+  for (std::uint8_t b : key.bytes()) {
+    out += "0123456789abcdef"[b >> 4];
+    out += "0123456789abcdef"[b & 15];
+  }
+  return out;
+}
+
+struct BadParams {
+  KdfParams params;
+  std::string_view named;  // what the text must mention
+};
+
+TEST(DeriveKey, RefusesParametersBelowTheArgon2BoundsInOrder) {
+  const BadParams cases[] = {
+      {{7, 1, 1}, "m_cost 7 is below the minimum of 8 KiB"},
+      {{31, 1, 4}, "per lane (32 KiB for p_cost 4)"},
+      {{7, 0, 0}, "m_cost 7"},  // memory is checked first
+      {{64, 0, 1}, "t_cost 0 is below the minimum of 1"},
+      {{64, 0, 0}, "t_cost 0"},  // passes before lanes
+      {{64, 1, 0}, "p_cost 0 is below the minimum of 1"},
+      {{0xFFFFFFFF, 1, 16'777'216}, "p_cost 16777216 is not below the limit of 16777216"},
+  };
+  for (const auto& c : cases) {
+    auto key = derive_key("pw", kSalt, c.params);
+    ASSERT_FALSE(key) << c.named;
+    EXPECT_EQ(key.error().kind(), VaultError::Kind::Crypto);
+    EXPECT_NE(key.error().detail().find(c.named), std::string::npos) << key.error().detail();
+    EXPECT_EQ(key.error().message().rfind("Krypto-Fehler: ", 0), 0u);
+  }
+}
+
+TEST(DeriveKey, AcceptsTheSmallestMemoryForItsLanes) {
+  EXPECT_TRUE(derive_key("pw", kSalt, {32, 1, 4}));
+}
+
+TEST(DeriveKey, IsDeterministicAndDependsOnEveryInput) {
+  const KdfParams base{64, 1, 1};
+  auto reference = derive_key("pw", kSalt, base);
+  ASSERT_TRUE(reference);
+  auto again = derive_key("pw", kSalt, base);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(key_hex(*again), key_hex(*reference));
+
+  auto other_salt = kSalt;
+  other_salt[15] ^= 1;
+  const std::string variants[] = {
+      key_hex(*derive_key("pw ", kSalt, base)),  // no trimming
+      key_hex(*derive_key("", kSalt, base)),     // the empty password is a password
+      key_hex(*derive_key("pw", other_salt, base)),  key_hex(*derive_key("pw", kSalt, {72, 1, 1})),
+      key_hex(*derive_key("pw", kSalt, {64, 2, 1})), key_hex(*derive_key("pw", kSalt, {64, 1, 2})),
+  };
+  for (const auto& v : variants) EXPECT_NE(v, key_hex(*reference));
+}
+
+TEST(StoredKdfLimits, KeepTheCostsInUseAndRefuseBeyondTheBounds) {
+  EXPECT_TRUE(check_stored_kdf_limits({65536, 3, 4}));
+  EXPECT_TRUE(check_stored_kdf_limits({131072, 4, 2}));
+  EXPECT_TRUE(check_stored_kdf_limits({2'097'152, 64, 255}));
+
+  const BadParams cases[] = {
+      {{2'097'153, 1, 1}, "m_cost 2097153 exceeds the maximum of 2097152 KiB"},
+      {{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, "m_cost 4294967295"},
+      {{65536, 65, 4}, "t_cost 65 exceeds the maximum of 64"},
+      {{65536, 3, 256}, "p_cost 256 exceeds the maximum of 255"},
+  };
+  for (const auto& c : cases) {
+    auto checked = check_stored_kdf_limits(c.params);
+    ASSERT_FALSE(checked) << c.named;
+    EXPECT_EQ(checked.error().kind(), VaultError::Kind::Crypto);
+    EXPECT_NE(checked.error().detail().find(c.named), std::string::npos)
+        << checked.error().detail();
+  }
+}
+
+}  // namespace
+}  // namespace qh::vault
