@@ -12,7 +12,8 @@ class Error {
   // An error without a position (reading from a parsed value).
   static Error plain(std::string message) { return Error(std::move(message), 0, 0, false); }
   // An error in JSON text: `line` counts from 1; `column` is the 1-based byte column of the last
-  // byte examined on that line (0 when nothing of the line was examined).
+  // byte examined, a line feed counting as the last byte of the line it ends (0 when nothing
+  // was examined).
   static Error at(std::string message, std::uint32_t line, std::uint32_t column) {
     return Error(std::move(message), line, column, true);
   }
