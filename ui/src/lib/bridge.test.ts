@@ -42,6 +42,11 @@ describe('native mode', () => {
     await expect(createInvoke(nativeHost(async () => text))('x')).resolves.toEqual(value);
   });
 
+  it('rejects an answer that is not JSON instead of passing it on', async () => {
+    const invoke = createInvoke(nativeHost(async () => '<!doctype html>'));
+    await expect(invoke('is_unlocked')).rejects.toBe('invalid answer for command is_unlocked');
+  });
+
   it.each([
     ['an Error whose message is the JSON text', new Error('"Vault ist gesperrt."')],
     ['the JSON text itself', '"Vault ist gesperrt."'],
@@ -89,6 +94,13 @@ describe('devhost mode', () => {
     await createInvoke(host)('Vault Exists/..');
     expect(host.fetch.mock.calls[0][0]).toBe('/invoke/plugin%3Aupdater%7Ccheck');
     expect(host.fetch.mock.calls[1][0]).toBe('/invoke/Vault%20Exists%2F..');
+  });
+
+  it('rejects a 200 answer that is not JSON, such as a page shell served in its place', async () => {
+    const host = httpHost(200, '<!doctype html><html lang="de"></html>');
+    await expect(createInvoke(host)('is_unlocked')).rejects.toBe(
+      'invalid answer for command is_unlocked',
+    );
   });
 
   it('rejects with the parsed body of a 400 answer', async () => {

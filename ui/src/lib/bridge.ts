@@ -19,12 +19,22 @@ export interface BridgeHost {
 
 export type Invoke = <T = unknown>(cmd: string, args?: object) => Promise<T>;
 
-// Parses an answer text; a text that is not JSON is passed on as it is.
+// Parses a rejection text; a text that is not JSON is passed on as it is.
 function parseJson(text: string): unknown {
   try {
     return JSON.parse(text);
   } catch {
     return text;
+  }
+}
+
+// Parses an answer, which is always JSON: anything else did not come from a command (a page
+// shell served in its place, say) and must not pass for an answer.
+function parseAnswer(cmd: string, text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    throw `invalid answer for command ${cmd}`;
   }
 }
 
@@ -40,7 +50,7 @@ function nativeInvoke(ipc: MessageHandler): Invoke {
       const message = (rejection as { message?: unknown } | null)?.message;
       throw parseJson(typeof message === 'string' ? message : String(rejection));
     }
-    return (typeof answer === 'string' ? parseJson(answer) : answer) as T;
+    return (typeof answer === 'string' ? parseAnswer(cmd, answer) : answer) as T;
   };
 }
 
@@ -61,7 +71,7 @@ function httpInvoke(host: BridgeHost): Invoke {
       throw failure instanceof Error ? failure.message : String(failure);
     }
     const body = await response.text();
-    if (response.status === 200) return parseJson(body) as T;
+    if (response.status === 200) return parseAnswer(cmd, body) as T;
     if (response.status === 400) throw parseJson(body);
     throw `HTTP ${response.status}${body ? ': ' + body : ''}`;
   };
