@@ -1,0 +1,5 @@
+#include "app/src/startup/run.h"
+
+int main() {
+  qh::app::run();
+}

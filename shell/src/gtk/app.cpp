@@ -1,0 +1,153 @@
+#include "shell/src/gtk/app.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit/webkit.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "shell/src/gtk/core_app.h"
+#include "shell/src/gtk/router.h"
+#include "shell/src/gtk/scheme.h"
+#include "shell/src/gtk/window.h"
+#include "shell/src/ipc/blocking_pool.h"
+
+namespace qh::shell {
+
+struct App::Impl {
+  AppContext context;
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  std::map<std::type_index, std::shared_ptr<void>> states;
+  std::shared_ptr<BlockingPool> pool = std::make_shared<BlockingPool>();
+  std::unique_ptr<CommandRouter> router;
+  WebKitWebContext* web_context = nullptr;
+  std::vector<std::unique_ptr<WebWindow>> windows;
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  int exit_code = 0;
+
+  ~Impl() {
+    windows.clear();
+    if (web_context != nullptr) g_object_unref(web_context);
+    g_main_loop_unref(loop);
+  }
+};
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext context) {
+  if (!context.assets) return std::unexpected(std::string("the context holds no asset set"));
+  if (!gtk_init_check())
+    return std::unexpected(std::string("cannot open a display for the window"));
+
+  auto impl = std::make_unique<App::Impl>();
+  impl->context = std::move(context);
+  impl->plugins.push_back(make_core_app_module());
+  for (auto& plugin : plugins_) impl->plugins.push_back(std::move(plugin));
+  plugins_.clear();
+  impl->states = std::move(states_);
+  impl->router = std::make_unique<CommandRouter>(impl->context.permissions, impl->plugins,
+                                                 std::move(handler_));
+
+  std::unique_ptr<App> app(new App(std::move(impl)));
+  App::Impl& state = *app->impl_;
+  for (const auto& plugin : state.plugins) {
+    const auto& settings = state.context.config.plugins;
+    const auto entry = settings.find(plugin->name());
+    const std::string_view json =
+        entry == settings.end() ? "null" : std::string_view(entry->second);
+    if (auto started = plugin->initialize(*app, json); !started) {
+      return std::unexpected(started.error());
+    }
+  }
+
+  state.context.assets->setup();
+  state.web_context = webkit_web_context_new();
+  register_asset_scheme(state.web_context, *state.context.assets);
+
+  std::vector<std::string_view> scripts;
+  for (const auto& plugin : state.plugins) {
+    if (const auto script = plugin->init_script(); !script.empty()) scripts.push_back(script);
+  }
+  const AppHandle handle(state.context.config.identifier, std::nullopt, state.pool);
+  for (const WindowConfig& window : state.context.config.windows) {
+    state.windows.push_back(std::make_unique<WebWindow>(
+        WebWindowSetup{window, state.web_context, scripts, *state.router, handle,
+                       [raw = app.get()] { raw->exit(0); }}));
+  }
+  return app;
+}
+
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+App::~App() = default;
+
+int App::run_loop(const RunEventHandler& on_event) {
+  if (on_event) on_event(RunEvent::ready);
+  g_main_loop_run(impl_->loop);
+  if (on_event) on_event(RunEvent::exit);
+  return impl_->exit_code;
+}
+
+void App::run(const RunEventHandler& on_event) {
+  const int code = run_loop(on_event);
+  std::fflush(nullptr);
+  // Blocking work still running on the pool (a sign-in waiting for the browser) must not hold
+  // the exit up, so the process ends here without unwinding.
+  std::_Exit(code);
+}
+
+GtkWindow* App::main_window() const {
+  return impl_->windows.empty() ? nullptr : impl_->windows.front()->window();
+}
+
+WebKitWebView* App::main_web_view() const {
+  return impl_->windows.empty() ? nullptr : impl_->windows.front()->web_view();
+}
+
+const AppContext& App::context() const {
+  return impl_->context;
+}
+
+const Scope* App::global_scope(std::string_view plugin) const {
+  return impl_->context.permissions.global_scope(plugin);
+}
+
+void App::exit(int code) {
+  impl_->exit_code = code;
+  g_main_loop_quit(impl_->loop);
+}
+
+std::string App::restart() {
+  // The same arguments again, read back from the kernel: run() is given none.
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(cmdline)),
+                        std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  for (std::size_t start = 0; start < all.size();) {
+    const std::size_t end = all.find('\0', start);
+    args.push_back(all.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  execv("/proc/self/exe", argv.data());
+  return std::strerror(errno);
+}
+
+}  // namespace qh::shell

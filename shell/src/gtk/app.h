@@ -1,0 +1,85 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+
+#include "shell/src/gtk/context.h"
+#include "shell/src/gtk/fatal.h"
+#include "shell/src/gtk/plugin.h"
+#include "shell/src/ipc/call.h"
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace qh::shell {
+
+class App;
+
+enum class RunEvent { ready, exit };
+using RunEventHandler = std::function<void(RunEvent)>;
+
+// Collects what the application is made of before any window exists: the plugins in the order
+// they start, the state values that commands share, and the invoke handler.
+class Builder {
+ public:
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+
+  // Places a new T under the shell's management and returns it; it lives as long as the
+  // application. One value per type: a second T is a programming error and ends the program.
+  template <class T>
+  T& manage() {
+    auto [slot, inserted] = states_.try_emplace(std::type_index(typeid(T)));
+    if (!inserted)
+      fatal(std::string("state for type '") + typeid(T).name() + "' is already managed");
+    auto value = std::make_shared<T>();
+    slot->second = value;
+    return *value;
+  }
+
+  // Replaces the default handler, which knows no command.
+  Builder& invoke_handler(InvokeHandler handler);
+
+  // Starts the plugins in registration order and opens the context's windows with the embedded
+  // page. The event loop does not run yet.
+  std::expected<std::unique_ptr<App>, std::string> build(AppContext context);
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::map<std::type_index, std::shared_ptr<void>> states_;
+  InvokeHandler handler_;
+};
+
+// The running application: its windows, plugins, state and event loop.
+class App final : public PluginHost {
+ public:
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Runs the event loop until the window is closed or `exit` is asked for; returns the exit code.
+  int run_loop(const RunEventHandler& on_event = {});
+  // Runs the event loop, then ends the process with its exit code.
+  [[noreturn]] void run(const RunEventHandler& on_event = {});
+
+  GtkWindow* main_window() const;
+  WebKitWebView* main_web_view() const;
+
+  const AppContext& context() const override;
+  const Scope* global_scope(std::string_view plugin) const override;
+  void exit(int code) override;
+  std::string restart() override;
+
+ private:
+  friend class Builder;
+  struct Impl;
+  explicit App(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qh::shell

@@ -1,0 +1,93 @@
+#include "shell/src/gtk/opener.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+
+#include "shell/src/gtk/json_text.h"
+#include "shell/src/gtk/plugin_args.h"
+#include "shell/src/permissions/glob.h"
+#include "shell/src/permissions/table.h"
+
+namespace qh::shell {
+
+const std::string_view kOpenerLinkScript = R"js((function () {
+  const external = ['http:', 'https:', 'mailto:', 'tel:'];
+  document.addEventListener('click', function (event) {
+    if (event.defaultPrevented || event.button !== 0) return;
+    const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    if (!link) return;
+    const url = new URL(link.href, window.location.href);
+    if (!external.includes(url.protocol)) return;
+    if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    event.preventDefault();
+    window.webkit.messageHandlers.ipc
+      .postMessage(JSON.stringify({ cmd: 'plugin:opener|open_url', payload: { url: url.href } }))
+      .catch(function (error) { console.error(error); });
+  }, true);
+})();
+)js";
+
+std::expected<void, std::string> launch_default_app(const std::string& url) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
+  std::string message = error != nullptr ? error->message : "the URL could not be opened";
+  g_clear_error(&error);
+  return std::unexpected(std::move(message));
+}
+
+bool url_in_scope(const Scope* scope, std::string_view url) {
+  if (scope == nullptr) return false;
+  const auto matches = [url](const std::string& entry) {
+    const auto members = json_text::object_members(entry);
+    if (!members) return false;
+    const auto pattern = members->find("url");
+    if (pattern == members->end()) return false;
+    const auto text = json_text::string_value(pattern->second);
+    return text && glob_match(*text, url);
+  };
+  return std::ranges::any_of(scope->allow, matches) && std::ranges::none_of(scope->deny, matches);
+}
+
+namespace {
+
+class OpenerPlugin final : public Plugin {
+ public:
+  explicit OpenerPlugin(UrlLauncher launcher) : launcher_(std::move(launcher)) {}
+
+  std::string_view name() const override { return "opener"; }
+
+  std::expected<void, std::string> initialize(PluginHost& host, std::string_view) override {
+    host_ = &host;
+    return {};
+  }
+
+  std::string_view init_script() const override { return kOpenerLinkScript; }
+
+  bool handle(std::string_view command, Call& call) override {
+    if (command != "open_url") return false;
+    const auto url = string_arg(call, command, "url");
+    if (!url) {
+      call.resolver.reject_text(url.error());
+    } else if (!url_in_scope(host_->global_scope(name()), *url)) {
+      call.resolver.reject_text("Not allowed to open url " + *url);
+    } else if (const auto opened = launcher_(*url); !opened) {
+      call.resolver.reject_text("Failed to open " + *url + ": " + opened.error());
+    } else {
+      call.resolver.resolve("null");
+    }
+    return true;
+  }
+
+ private:
+  UrlLauncher launcher_;
+  PluginHost* host_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_opener_plugin(UrlLauncher launcher) {
+  return std::make_unique<OpenerPlugin>(std::move(launcher));
+}
+
+}  // namespace qh::shell

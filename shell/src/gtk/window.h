@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/src/gtk/context.h"
+#include "shell/src/ipc/app_handle.h"
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace qh::shell {
+
+class Bridge;
+class CommandRouter;
+
+struct WebWindowSetup {
+  const WindowConfig& config;
+  WebKitWebContext* web_context;
+  std::vector<std::string_view> init_scripts;  // run before the page's own scripts, in order
+  const CommandRouter& router;
+  AppHandle app;
+  std::function<void()> on_close;
+};
+
+// One top-level window holding a web view that shows a page of the program's own origin. The
+// view may not leave that origin: navigations elsewhere are refused, and requests for a new
+// window to an http, https, mailto or tel address go to the opener instead.
+class WebWindow {
+ public:
+  explicit WebWindow(const WebWindowSetup& setup);
+  ~WebWindow();
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* web_view() const { return web_view_; }
+  const std::string& label() const { return label_; }
+
+ private:
+  static int on_decide_policy(WebKitWebView*, void* decision, int type, void* self);
+  static int on_close_request(GtkWindow*, void* self);
+
+  std::string label_;
+  const CommandRouter& router_;
+  AppHandle app_;
+  std::function<void()> on_close_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  std::unique_ptr<Bridge> bridge_;
+};
+
+}  // namespace qh::shell
