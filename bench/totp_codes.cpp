@@ -2,6 +2,9 @@
 // a pasted link at once: both must stay in the low microseconds.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <string>
+
 #include "core/src/totp/otpauth.h"
 #include "core/src/vault/item.h"
 
