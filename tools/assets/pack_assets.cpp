@@ -54,12 +54,19 @@ bool is_text(const std::string& path) {
   return false;
 }
 
+// The smallest window that holds the whole file, so that decoding it needs little memory.
+int window_bits_for(std::size_t size) {
+  int bits = BROTLI_MIN_WINDOW_BITS;
+  while (bits < BROTLI_MAX_WINDOW_BITS && (std::size_t{1} << bits) - 16 < size) ++bits;
+  return bits;
+}
+
 Bytes compress(const Bytes& plain, bool text) {
   std::size_t size = BrotliEncoderMaxCompressedSize(plain.size());
   if (size == 0) size = plain.size() + 1024;  // the bound overflowed; only for huge inputs
   Bytes out(size);
   const BrotliEncoderMode mode = text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC;
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, mode, plain.size(),
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, window_bits_for(plain.size()), mode, plain.size(),
                              plain.data(), &size, out.data())) {
     fail("Brotli could not compress a file");
   }
