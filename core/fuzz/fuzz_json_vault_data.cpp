@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/src/json/describe.h"
 #include "core/src/json/parse.h"
 #include "core/src/vault/item_json.h"
 
@@ -47,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The value parser and the record readers agree on what is well-formed JSON, apart from
   // numbers beyond the floating-point range, which a skipped value does not convert.
   if (vault) check(value.has_value() || value.error().message() == "number out of range");
+  if (value) check(!qh::json::describe_found(*value).empty());
   return 0;
 }
