@@ -64,13 +64,14 @@ void read_label(std::string_view label, TotpData& data) {
   data.account = std::string(trim_white_space(text.substr(colon + 1)));
 }
 
-// Applies one "key=value" piece of the query; a later piece with the same key overrides it,
+// Applies one "key=value" parameter of the query; a later one with the same key overrides it,
 // an unreadable number included.
-void apply_parameter(std::string_view piece, TotpData& data) {
-  const std::size_t equals = piece.find('=');
-  const std::string key = ascii_lower(piece.substr(0, equals));
-  const std::string value =
-      equals == std::string_view::npos ? std::string() : percent_decode(piece.substr(equals + 1));
+void apply_parameter(std::string_view parameter, TotpData& data) {
+  const std::size_t equals = parameter.find('=');
+  const std::string key = ascii_lower(parameter.substr(0, equals));
+  const std::string value = equals == std::string_view::npos
+                                ? std::string()
+                                : percent_decode(parameter.substr(equals + 1));
 
   if (key == "secret") {
     data.secret = normalize_secret(value);
@@ -102,8 +103,8 @@ std::expected<TotpData, VaultError> parse_otpauth_uri(std::string_view uri) {
 
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
-    const std::string_view piece = query.substr(0, amp);
-    if (!piece.empty()) apply_parameter(piece, data);
+    const std::string_view parameter = query.substr(0, amp);
+    if (!parameter.empty()) apply_parameter(parameter, data);
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);
   }

@@ -89,7 +89,7 @@ TEST(ParseOtpauthUri, ReadsLabelAndQuery) {
       {"otpauth://totp/L?secret=" S "&algorithm=SHA1", data("", "L")},
       {"otpauth://totp/L?secret=" S "&algorithm=SHA256&algorithm=", data("", "L")},
       {"otpauth://totp/L?secret=" S "&algorithm=%20SHA256", data("", "L")},
-      // Empty pieces are skipped.
+      // Empty parameters are skipped.
       {"otpauth://totp/L?&&secret=" S "&", data("", "L")},
       {"otpauth://totp/L?&=x&secret=" S, data("", "L")},
   };

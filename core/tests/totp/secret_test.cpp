@@ -73,7 +73,7 @@ TEST(NormalizeSecret, ReplacesInvalidUtf8) {
 }
 
 TEST(NormalizeSecret, HandlesLongNonAsciiText) {
-  // Long enough to be upper-cased in several pieces; every piece must come through.
+  // Long enough to be upper-cased in several chunks; every chunk must come through.
   std::string text;
   std::string expected;
   for (int i = 0; i < 20000; ++i) {
