@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shell/src/gtk/context.h"
+#include "shell/src/gtk/plugin.h"
+#include "shell/src/permissions/table.h"
+
+namespace qh::shell::testing {
+
+// A plugin host that records what the plugins ask of it.
+class FakeHost final : public PluginHost {
+ public:
+  const AppContext& context() const override { return context_; }
+  const Scope* global_scope(std::string_view plugin) const override {
+    return context_.permissions.global_scope(plugin);
+  }
+  void exit(int code) override { exit_code = code; }
+  std::string restart() override {
+    ++restarts;
+    return "no such file";
+  }
+
+  AppContext context_;
+  std::optional<int> exit_code;
+  int restarts = 0;
+};
+
+}  // namespace qh::shell::testing

@@ -1,0 +1,193 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/src/gtk/core_app.h"
+#include "shell/src/gtk/opener.h"
+#include "shell/src/gtk/process.h"
+#include "shell/src/gtk/updater.h"
+#include "shell/tests/gtk/fake_host.h"
+#include "shell/tests/gtk/recording_call.h"
+
+namespace qh::shell {
+namespace {
+
+using testing::Answers;
+using testing::FakeHost;
+using testing::recording_call;
+
+std::string base64(std::string_view bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
+std::string minisign_pubkey(std::string_view key_bytes) {
+  return base64("untrusted comment: minisign public key 0123456789ABCDEF\n" + base64(key_bytes) +
+                "\n");
+}
+
+const std::string kGoodKey = minisign_pubkey("Ed" + std::string(40, '\x11'));
+
+std::shared_ptr<Answers> call_plugin(Plugin& plugin, std::string_view command,
+                                     std::string payload) {
+  auto answers = std::make_shared<Answers>();
+  Call call = recording_call(std::string(command), std::move(payload), answers);
+  EXPECT_TRUE(plugin.handle(command, call)) << command;
+  return answers;
+}
+
+TEST(UpdaterSettings, AcceptsHttpsEndpointsAndAMinisignKey) {
+  const auto settings = parse_updater_settings(
+      R"({"endpoints":["https://tamberly.works/downloads/quillhaven/latest.json"],"pubkey":")" +
+      kGoodKey + "\"}");
+  ASSERT_TRUE(settings) << settings.error();
+  EXPECT_EQ(settings->endpoints,
+            std::vector<std::string>{"https://tamberly.works/downloads/quillhaven/latest.json"});
+  EXPECT_EQ(settings->pubkey, kGoodKey);
+}
+
+TEST(UpdaterSettings, RefusesUnusableSettings) {
+  const std::string key = "\"pubkey\":\"" + kGoodKey + "\"";
+  const std::string cases[] = {
+      "null",
+      "{" + key + "}",
+      R"({"endpoints":[],)" + key + "}",
+      R"({"endpoints":["http://insecure.example/latest.json"],)" + key + "}",
+      R"({"endpoints":[1],)" + key + "}",
+      R"({"endpoints":["https://a.example/"]})",
+      R"({"endpoints":["https://a.example/"],"pubkey":"not base64!"})",
+      R"({"endpoints":["https://a.example/"],"pubkey":")" + base64("just some text") + "\"}",
+      R"({"endpoints":["https://a.example/"],"pubkey":")" + minisign_pubkey("Ed short") + "\"}",
+  };
+  for (const auto& json : cases) EXPECT_FALSE(parse_updater_settings(json)) << json;
+}
+
+TEST(UpdaterPlugin, ItsCommandsAnswerThatUpdatesAreNotAvailable) {
+  FakeHost host;
+  auto updater = make_updater_plugin();
+  ASSERT_FALSE(updater->initialize(host, "null"));
+  ASSERT_TRUE(updater->initialize(
+      host, R"({"endpoints":["https://a.example/latest.json"],"pubkey":")" + kGoodKey + "\"}"));
+  for (const char* command : {"check", "download", "install", "download_and_install"}) {
+    const auto answers = call_plugin(*updater, command, "{}");
+    ASSERT_EQ(answers->list.size(), 1u);
+    EXPECT_FALSE(answers->list[0].ok);
+    EXPECT_NE(answers->list[0].json.find("updater cannot " + std::string(command)),
+              std::string::npos);
+  }
+  Call other = recording_call("x", "{}", std::make_shared<Answers>());
+  EXPECT_FALSE(updater->handle("rollback", other));
+}
+
+class OpenerTest : public ::testing::Test {
+ protected:
+  OpenerTest() {
+    host.context_.permissions.global_scopes["opener"] =
+        Scope{{R"({"url":"mailto:*"})", R"({"url":"tel:*"})", R"({"url":"http://*"})",
+               R"({"url":"https://*"})"},
+              {}};
+    opener = make_opener_plugin([this](const std::string& url) -> std::expected<void, std::string> {
+      launched.push_back(url);
+      if (url.find("fail") != std::string::npos) return std::unexpected(std::string("no handler"));
+      return {};
+    });
+    EXPECT_TRUE(opener->initialize(host, "null"));
+  }
+
+  FakeHost host;
+  std::unique_ptr<Plugin> opener;
+  std::vector<std::string> launched;
+};
+
+TEST_F(OpenerTest, OpensUrlsWithinTheScope) {
+  for (const char* url :
+       {"https://example.org/x", "http://example.org", "mailto:a@b.example", "tel:+4912345"}) {
+    const auto answers = call_plugin(*opener, "open_url", std::string(R"({"url":")") + url + "\"}");
+    ASSERT_EQ(answers->list.size(), 1u);
+    EXPECT_TRUE(answers->list[0].ok) << url << answers->list[0].json;
+    EXPECT_EQ(answers->list[0].json, "null");
+  }
+  EXPECT_EQ(launched.size(), 4u);
+}
+
+TEST_F(OpenerTest, RefusesUrlsOutsideTheScopeWithoutLaunching) {
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "HTTPS://upper.example", "ftp://a"}) {
+    const auto answers = call_plugin(*opener, "open_url", std::string(R"({"url":")") + url + "\"}");
+    ASSERT_EQ(answers->list.size(), 1u);
+    EXPECT_FALSE(answers->list[0].ok);
+    EXPECT_EQ(answers->list[0].json, "\"Not allowed to open url " + std::string(url) + "\"");
+  }
+  EXPECT_TRUE(launched.empty());
+}
+
+TEST_F(OpenerTest, NoScopeAllowsNothingAndDenyEntriesWin) {
+  EXPECT_FALSE(url_in_scope(nullptr, "https://a.example"));
+  const Scope scope{{R"({"url":"https://*"})"}, {R"({"url":"https://blocked.example/*"})"}};
+  EXPECT_TRUE(url_in_scope(&scope, "https://a.example/"));
+  EXPECT_FALSE(url_in_scope(&scope, "https://blocked.example/page"));
+}
+
+TEST_F(OpenerTest, ArgumentAndLaunchFailuresAreRejections) {
+  auto answers = call_plugin(*opener, "open_url", "{}");
+  EXPECT_EQ(
+      answers->list.at(0).json,
+      R"("invalid args `url` for command `open_url`: command open_url missing required key url")");
+  answers = call_plugin(*opener, "open_url", R"({"url":5})");
+  EXPECT_EQ(answers->list.at(0).json,
+            R"("invalid args `url` for command `open_url`: invalid type: expected a string")");
+  answers = call_plugin(*opener, "open_url", R"({"url":"https://fail.example"})");
+  EXPECT_EQ(answers->list.at(0).json, R"("Failed to open https://fail.example: no handler")");
+  Call other = recording_call("x", "{}", std::make_shared<Answers>());
+  EXPECT_FALSE(opener->handle("open_path", other));
+  EXPECT_EQ(launched, std::vector<std::string>{"https://fail.example"});
+  EXPECT_NE(kOpenerLinkScript.find("plugin:opener|open_url"), std::string_view::npos);
+}
+
+TEST(ProcessPlugin, ExitAnswersThenEndsTheLoopWithTheCode) {
+  FakeHost host;
+  auto process = make_process_plugin();
+  ASSERT_TRUE(process->initialize(host, "null"));
+  auto answers = call_plugin(*process, "exit", R"({"code":3})");
+  EXPECT_EQ(host.exit_code, 3);
+  EXPECT_EQ(answers->list.at(0).json, "null");
+
+  host.exit_code.reset();
+  for (const char* payload :
+       {"{}", R"({"code":1.5})", R"({"code":"1"})", R"({"code":4294967296})"}) {
+    answers = call_plugin(*process, "exit", payload);
+    EXPECT_FALSE(answers->list.at(0).ok) << payload;
+  }
+  EXPECT_FALSE(host.exit_code);
+}
+
+TEST(ProcessPlugin, RestartFailureIsReported) {
+  FakeHost host;
+  auto process = make_process_plugin();
+  ASSERT_TRUE(process->initialize(host, "null"));
+  const auto answers = call_plugin(*process, "restart", "{}");
+  EXPECT_EQ(host.restarts, 1);
+  EXPECT_EQ(answers->list.at(0).json, R"("Restart failed: no such file")");
+}
+
+TEST(CoreAppModule, AnswersTheProgramsIdentity) {
+  FakeHost host;
+  host.context_.package.name = "Quillhaven";
+  host.context_.package.version = {0, 2, 0};
+  host.context_.config.identifier = "works.tamberly.quillhaven";
+  auto module = make_core_app_module();
+  ASSERT_TRUE(module->initialize(host, "null"));
+  EXPECT_EQ(call_plugin(*module, "version", "{}")->list.at(0).json, R"("0.2.0")");
+  EXPECT_EQ(call_plugin(*module, "name", "{}")->list.at(0).json, R"("Quillhaven")");
+  EXPECT_EQ(call_plugin(*module, "identifier", "{}")->list.at(0).json,
+            R"("works.tamberly.quillhaven")");
+  Call other = recording_call("x", "{}", std::make_shared<Answers>());
+  EXPECT_FALSE(module->handle("set_app_theme", other));
+}
+
+}  // namespace
+}  // namespace qh::shell
