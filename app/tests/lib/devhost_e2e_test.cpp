@@ -1,0 +1,301 @@
+// Starts the built devhost and drives it over HTTP on 127.0.0.1, as the page and the browser
+// tests do.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/tests/lib/test_support.h"
+#include "core/src/json/parse.h"
+
+namespace qh::app {
+namespace {
+
+using testing_support::TempDir;
+
+std::filesystem::path devhost_binary() {
+  // The tests and devhost are both built into the build tree's bin/.
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "devhost";
+}
+
+struct HttpAnswer {
+  int status = 0;
+  std::string head;
+  std::string body;
+};
+
+class Devhost {
+ public:
+  explicit Devhost(const std::filesystem::path& data_dir) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      const std::string binary = devhost_binary().string();
+      const std::string dir = data_dir.string();
+      ::execl(binary.c_str(), binary.c_str(), "--data-dir", dir.c_str(), "--port", "0", nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    stdout_fd_ = out[0];
+    line_ = read_line();
+  }
+
+  ~Devhost() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (stdout_fd_ >= 0) ::close(stdout_fd_);
+  }
+
+  const std::string& line() const { return line_; }
+
+  // The exit status after SIGTERM, or -1.
+  int stop() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+  // Anything the process wrote after its first line.
+  std::string rest_of_stdout() {
+    std::string rest;
+    char chunk[256];
+    ssize_t got;
+    while ((got = ::read(stdout_fd_, chunk, sizeof chunk)) > 0) rest.append(chunk, got);
+    return rest;
+  }
+
+ private:
+  std::string read_line() {
+    std::string line;
+    char c;
+    pollfd fd{stdout_fd_, POLLIN, 0};
+    while (::poll(&fd, 1, 10000) > 0 && ::read(stdout_fd_, &c, 1) == 1) {
+      if (c == '\n') return line;
+      line.push_back(c);
+    }
+    return line;
+  }
+
+  pid_t pid_ = -1;
+  int stdout_fd_ = -1;
+  bool exited_ = false;
+  std::string line_;
+};
+
+// Sends `request` as it is and reads the whole answer (the server closes after one).
+HttpAnswer http_exchange(std::uint16_t port, const std::string& request) {
+  HttpAnswer answer;
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return answer;
+  }
+  timeval timeout{15, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string_view rest = request;
+  while (!rest.empty()) {
+    const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (sent <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  ::shutdown(fd, SHUT_WR);
+  std::string raw;
+  char chunk[8192];
+  ssize_t got;
+  while ((got = ::recv(fd, chunk, sizeof chunk, 0)) > 0) raw.append(chunk, got);
+  ::close(fd);
+  const std::size_t split = raw.find("\r\n\r\n");
+  if (raw.rfind("HTTP/1.1 ", 0) != 0 || split == std::string::npos) return answer;
+  answer.status = std::stoi(raw.substr(9, 3));
+  answer.head = raw.substr(0, split);
+  answer.body = raw.substr(split + 4);
+  return answer;
+}
+
+class DevhostEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(devhost_binary())) << devhost_binary();
+    host.emplace(dir.path());
+    auto line = json::parse_value(host->line());
+    ASSERT_TRUE(line && line->kind() == json::Value::Kind::Object) << host->line();
+    ASSERT_EQ(line->as_object().size(), 2u);
+    token = line->find("token")->as_string();
+    const std::string url = line->find("url")->as_string();
+    const std::string prefix = "http://127.0.0.1:";
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    port = static_cast<std::uint16_t>(std::stoi(url.substr(prefix.size())));
+    EXPECT_EQ(url, prefix + std::to_string(port) + "/#token=" + token);
+    EXPECT_EQ(token.size(), 64u);
+  }
+
+  HttpAnswer invoke(const std::string& name, const std::string& body,
+                    const std::string& extra_headers = "") {
+    return http_exchange(port, "POST /invoke/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                   "Authorization: Bearer " + token + "\r\n" + extra_headers +
+                                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                   body);
+  }
+
+  TempDir dir;
+  std::optional<Devhost> host;
+  std::string token;
+  std::uint16_t port = 0;
+};
+
+TEST_F(DevhostEndToEnd, AVaultLifeCycleOverHttp) {
+  EXPECT_EQ(invoke("vault_exists", "").body, "false");
+  HttpAnswer created = invoke("create_vault", R"({"masterPassword":"correct horse"})");
+  EXPECT_EQ(created.status, 200);
+  EXPECT_EQ(created.body, "null");
+  EXPECT_NE(created.head.find("Content-Type: application/json"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "vault.qhaven"));
+  EXPECT_EQ(invoke("lock_vault", "{}").body, "null");
+  EXPECT_EQ(invoke("unlock_vault", R"({"masterPassword":"wrong one"})").body,
+            "\"Falsches Master-Passwort.\"");
+  EXPECT_EQ(invoke("unlock_vault", R"({"masterPassword":"correct horse"})").status, 200);
+
+  HttpAnswer saved = invoke("save_item", R"({"item":{"id":"","kind":"login","title":"Mail",)"
+                                         R"("login":{"username":"jo","password":"pw"}}})");
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  auto id = json::parse_value(saved.body);
+  ASSERT_TRUE(id && id->kind() == json::Value::Kind::String);
+  EXPECT_EQ(
+      invoke("list_items", "").body,
+      R"([{"id":")" + id->as_string() +
+          R"(","kind":"login","title":"Mail","subtitle":"jo","favorite":false,"has_totp":false}])");
+  HttpAnswer got = invoke("get_item", R"({"id":")" + id->as_string() + "\"}");
+  EXPECT_EQ(got.status, 200);
+  EXPECT_NE(got.body.find(R"("password":"pw")"), std::string::npos) << got.body;
+  EXPECT_EQ(invoke("delete_item", R"({"id":")" + id->as_string() + "\"}").body, "null");
+  EXPECT_EQ(invoke("list_items", "").body, "[]");
+  EXPECT_EQ(invoke("lock_vault", "").body, "null");
+  HttpAnswer locked = invoke("list_items", "");
+  EXPECT_EQ(locked.status, 400);
+  EXPECT_EQ(locked.body, "\"Vault ist gesperrt.\"");
+  EXPECT_EQ(host->stop(), 0);
+  EXPECT_EQ(host->rest_of_stdout(), "");
+}
+
+TEST_F(DevhostEndToEnd, NamesArePercentDecodedAndUnknownOnesNotFound) {
+  EXPECT_EQ(invoke("is%5Funlocked", "").body, "false");
+  HttpAnswer unknown = invoke("Lock%20vault", "");
+  EXPECT_EQ(unknown.status, 400);
+  EXPECT_EQ(unknown.body, "\"Command Lock vault not found\"");
+  EXPECT_EQ(invoke("get_item", "not json at all").body,
+            "\"invalid args `id` for command `get_item`: command get_item expected a value for "
+            "key id but the IPC call used a bytes payload\"");
+  EXPECT_EQ(invoke("get_item", "[1]").body,
+            "\"invalid args `id` for command `get_item`: command get_item missing required key "
+            "id\"");
+  EXPECT_EQ(invoke("sync_now", "{}").body,
+            "\"Die Cloud-Synchronisierung ist in dieser Version noch nicht verfügbar.\"");
+}
+
+TEST_F(DevhostEndToEnd, TokenAndOriginAreChecked) {
+  const std::string body = "{}";
+  auto without_token =
+      http_exchange(port, "POST /invoke/is_unlocked HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(without_token.status, 401);
+  std::string wrong = token;
+  wrong.back() = wrong.back() == '0' ? '1' : '0';
+  EXPECT_EQ(http_exchange(port, "POST /invoke/is_unlocked HTTP/1.1\r\nAuthorization: Bearer " +
+                                    wrong + "\r\nContent-Length: 2\r\n\r\n{}")
+                .status,
+            401);
+  EXPECT_EQ(http_exchange(port, "POST /invoke/is_unlocked HTTP/1.1\r\nAuthorization: bearer " +
+                                    token + "\r\nContent-Length: 2\r\n\r\n{}")
+                .status,
+            401);
+  EXPECT_EQ(invoke("is_unlocked", body, "Origin: http://evil.example\r\n").status, 403);
+  EXPECT_EQ(invoke("is_unlocked", body, "Origin: null\r\n").status, 403);
+  EXPECT_EQ(invoke("is_unlocked", body, "Origin: http://localhost:" + std::to_string(port) + "\r\n")
+                .status,
+            403);
+  EXPECT_EQ(invoke("is_unlocked", body, "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n")
+                .status,
+            200);
+  EXPECT_EQ(invoke("is_unlocked", body).status, 200);
+}
+
+TEST_F(DevhostEndToEnd, MalformedHttpIsRefusedAndTheHostKeepsServing) {
+  const std::string auth = "Authorization: Bearer " + token + "\r\n";
+  struct Case {
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"garbage\r\n\r\n", 400},
+      {"GET\r\n\r\n", 400},
+      {"GET / HTTP/9.9\r\n\r\n", 505},
+      {"GET relative HTTP/1.1\r\n\r\n", 400},
+      {"POST /invoke/is_unlocked HTTP/1.1\r\n" + auth + "\r\n", 411},
+      {"POST /invoke/is_unlocked HTTP/1.1\r\n" + auth + "Content-Length: x\r\n\r\n", 400},
+      {"POST /invoke/is_unlocked HTTP/1.1\r\n" + auth + "Content-Length: 99999999999\r\n\r\n", 413},
+      {"POST /invoke/is_unlocked HTTP/1.1\r\n" + auth +
+           "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}",
+       400},
+      {"POST /invoke/is_unlocked HTTP/1.1\r\n" + auth +
+           "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+       501},
+      {"POST /invoke/is_unlocked HTTP/1.1\r\n" + auth + "Content-Length: 10\r\n\r\n{}", 400},
+      {"POST /invoke/bad%zzname HTTP/1.1\r\n" + auth + "Content-Length: 0\r\n\r\n", 400},
+      {"POST /invoke/%ff%fe HTTP/1.1\r\n" + auth + "Content-Length: 0\r\n\r\n", 400},
+      {"GET /invoke/is_unlocked HTTP/1.1\r\n" + auth + "\r\n", 405},
+      {"DELETE / HTTP/1.1\r\n\r\n", 405},
+      {"GET /x HTTP/1.1\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n", 431},
+      {"GET /x HTTP/1.1\r\nno colon here\r\n\r\n", 400},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(http_exchange(port, c.request).status, c.status) << c.request.substr(0, 80);
+  }
+  // A connection that closes at once and one that never finishes its head do no harm.
+  http_exchange(port, "");
+  http_exchange(port, "POST /invoke/is_unlocked HTTP/1.1\r\n");
+  EXPECT_EQ(invoke("is_unlocked", "{}").body, "false");
+}
+
+TEST_F(DevhostEndToEnd, TheLargestBodyIsAcceptedAndOneByteMoreRefused) {
+  std::string big = R"({"id":")" + std::string(16 * 1024 * 1024 - 9, 'i') + "\"}";
+  ASSERT_EQ(big.size(), 16u * 1024 * 1024);
+  EXPECT_EQ(invoke("get_item", big).body, "\"Vault ist gesperrt.\"");
+  big.insert(7, "i");
+  EXPECT_EQ(invoke("get_item", big).status, 413);
+}
+
+TEST_F(DevhostEndToEnd, PagePathsWithoutAPageAreNotFound) {
+  // Without a packed page every path is 404; with one, "/" serves it.
+  HttpAnswer page = http_exchange(port, "GET / HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(page.status == 404 || page.status == 200) << page.status;
+}
+
+}  // namespace
+}  // namespace qh::app

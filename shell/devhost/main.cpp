@@ -1,0 +1,126 @@
+// devhost: the real commands and state over HTTP on 127.0.0.1, for browser tests and
+// development. Never installed.
+//
+//   devhost --data-dir DIR [--port N]
+//
+// Prints one JSON line {"url":"http://127.0.0.1:PORT/#token=T","token":"T"} when ready and runs
+// until SIGTERM or SIGINT.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/src/sys/random.h"
+#include "shell/devhost/access_token.h"
+#include "shell/devhost/page_files.h"
+#include "shell/devhost/routes.h"
+#include "shell/devhost/server.h"
+#include "shell/src/ipc/blocking_pool.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: devhost --data-dir DIR [--port N]\n";
+// The identifier only names the keyring entry of the session key; the data folder is given.
+constexpr const char* kIdentifier = "org.quillhaven.app";
+
+struct Options {
+  std::filesystem::path data_dir;
+  std::uint16_t port = 0;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  bool have_dir = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string_view value = argv[++i];
+    if (arg == "--data-dir" && !value.empty()) {
+      options.data_dir = std::filesystem::absolute(std::filesystem::path(value));
+      have_dir = true;
+    } else if (arg == "--port") {
+      unsigned port = 0;
+      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+      if (error != std::errc() || end != value.data() + value.size() || port > 65535) {
+        return std::nullopt;
+      }
+      options.port = static_cast<std::uint16_t>(port);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!have_dir) return std::nullopt;
+  return options;
+}
+
+int stop_pipe[2] = {-1, -1};
+
+void request_stop(int) {
+  const char byte = 1;
+  // Nothing to do about a full pipe: one byte in it already stops the loop.
+  [[maybe_unused]] ssize_t ignored = ::write(stop_pipe[1], &byte, 1);
+}
+
+bool install_stop_signals() {
+  if (::pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = request_stop;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<Options> options = parse_options(argc, argv);
+  if (!options) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (!install_stop_signals()) {
+    std::fputs("devhost: cannot set up signal handling\n", stderr);
+    return 1;
+  }
+  std::optional<std::string> token = qh::devhost::make_access_token(qh::sys::system_random());
+  if (!token) {
+    std::fputs("devhost: the random source failed\n", stderr);
+    return 1;
+  }
+  auto listener = qh::devhost::listen_on_loopback(options->port);
+  if (!listener) {
+    std::fprintf(stderr, "devhost: %s\n", listener.error().c_str());
+    return 1;
+  }
+
+  auto host = std::make_unique<qh::devhost::Host>();
+  host->token = *token;
+  host->own_origin = "http://127.0.0.1:" + std::to_string(listener->port);
+  host->app = qh::shell::AppHandle(kIdentifier, options->data_dir,
+                                   std::make_shared<qh::shell::BlockingPool>());
+  host->page = qh::devhost::embedded_page();
+
+  std::printf("{\"url\":\"%s/#token=%s\",\"token\":\"%s\"}\n", host->own_origin.c_str(),
+              token->c_str(), token->c_str());
+  std::fflush(stdout);
+
+  const bool drained = qh::devhost::serve(*listener, stop_pipe[0], *host);
+  ::close(listener->fd);
+  if (!drained) {
+    // A connection still waits on a command; the state cannot be released under it.
+    std::_Exit(0);
+  }
+  host.reset();
+  return 0;
+}

@@ -1,0 +1,126 @@
+#include "shell/devhost/routes.h"
+
+#include <future>
+#include <memory>
+#include <utility>
+
+#include "app/src/lib/dispatcher.h"
+#include "core/src/json/parse.h"
+#include "core/src/json/writer.h"
+#include "shell/devhost/access_token.h"
+#include "shell/src/ipc/call.h"
+
+namespace qh::devhost {
+
+namespace {
+
+constexpr std::string_view kInvokePrefix = "/invoke/";
+constexpr std::string_view kJson = "application/json";
+
+HttpResponse json_response(int status, std::string body) {
+  return HttpResponse{status, std::string(kJson), std::move(body)};
+}
+
+HttpResponse text_response(int status, std::string_view text) {
+  std::string body;
+  json::write_string(body, text);
+  return json_response(status, std::move(body));
+}
+
+// The path without query or fragment.
+std::string_view path_of(std::string_view target) {
+  return target.substr(0, target.find_first_of("?#"));
+}
+
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= text.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    static constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// The body as the command's payload: JSON text as it is, an empty body as "{}", anything that
+// does not parse as raw bytes.
+shell::Payload payload_of(const std::string& body) {
+  if (body.empty()) return shell::JsonPayload{"{}"};
+  if (json::parse_value(body)) return shell::JsonPayload{body};
+  return shell::RawPayload{std::vector<std::uint8_t>(body.begin(), body.end())};
+}
+
+HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, Host& host) {
+  if (auto origin = request.header("origin"); origin && *origin != host.own_origin) {
+    return text_response(403, "foreign origin");
+  }
+  auto authorization = request.header("authorization");
+  if (!authorization || !authorizes(*authorization, host.token)) {
+    return text_response(401, "missing or wrong token");
+  }
+  std::optional<std::string> name = percent_decode(encoded_name);
+  // Command names are UTF-8 text; the not-found answer repeats the name inside a JSON string.
+  if (!name || !valid_utf8(*name)) return text_response(400, "malformed command name");
+
+  auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+  std::future<std::pair<bool, std::string>> answered = answer->get_future();
+  shell::Call call{*name, payload_of(request.body),
+                   shell::Resolver([answer](bool ok, std::string json) {
+                     answer->set_value({ok, std::move(json)});
+                   }),
+                   host.app};
+  bool handled = false;
+  {
+    std::lock_guard lock(host.dispatch_mutex);
+    handled = app::dispatch_command(call, host.state);
+  }
+  if (!handled) return text_response(400, shell::command_not_found_text(*name));
+  // Asynchronous commands answer from the blocking pool; each call is answered exactly once.
+  auto [ok, json] = answered.get();
+  return json_response(ok ? 200 : 400, std::move(json));
+}
+
+}  // namespace
+
+HttpResponse respond(const HttpRequest& request, Host& host) {
+  const std::string_view path = path_of(request.target);
+  if (path.substr(0, kInvokePrefix.size()) == kInvokePrefix) {
+    if (request.method != "POST") return text_response(405, "method not allowed");
+    return invoke(request, path.substr(kInvokePrefix.size()), host);
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    return text_response(405, "method not allowed");
+  }
+  std::optional<std::string> decoded = percent_decode(path);
+  if (!decoded) return text_response(400, "malformed path");
+  std::optional<PageFile> file = host.page ? host.page(*decoded) : std::nullopt;
+  if (!file) return HttpResponse{404, "text/plain; charset=utf-8", "not found\n"};
+  return HttpResponse{200, std::move(file->content_type),
+                      std::string(file->bytes.begin(), file->bytes.end())};
+}
+
+}  // namespace qh::devhost
