@@ -140,6 +140,7 @@ std::expected<std::string, VaultError> OpenVault::to_bytes(sys::RandomSource& ra
   file.revision = revision_;
 
   std::string out;
+  out.reserve(file.vault.ct.size() + 512);
   write_vault_file_json(out, file);
   return out;
 }
