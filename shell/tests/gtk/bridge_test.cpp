@@ -1,0 +1,336 @@
+// The bridge, the asset scheme and the navigation rules in a real web view.
+#include <gtest/gtest.h>
+#include <webkit/webkit.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "shell/src/gtk/app.h"
+#include "shell/src/gtk/bridge.h"
+#include "shell/src/gtk/json_text.h"
+#include "shell/src/gtk/opener.h"
+#include "shell/src/gtk/router.h"
+#include "shell/src/gtk/updater.h"
+#include "shell/tests/gtk/xvfb.h"
+
+namespace qh::shell {
+const AssetTable& bridge_fixture_asset_table();
+
+namespace {
+
+// Spins the main loop until `done` holds or `seconds` pass.
+bool spin_until(const std::function<bool()>& done, double seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void spin_for(double seconds) {
+  spin_until([] { return false; }, seconds);
+}
+
+struct Recorded {
+  std::mutex mutex;
+  std::vector<std::string> calls;  // "name payload"
+  std::vector<std::string> launched;
+
+  std::size_t call_count() {
+    std::lock_guard lock(mutex);
+    return calls.size();
+  }
+};
+
+const std::string kValidUpdaterSettings = [] {
+  const std::string key_line = "RWQ3S8hzmxWMQXkTOpeeHwp/mKGzGemLoKVK/Vm5Udnin6NP4UxwUZei";
+  const std::string file =
+      "untrusted comment: minisign public key 418C159B73C84B37\n" + key_line + "\n";
+  gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(file.data()), file.size());
+  std::string json =
+      R"({"endpoints":["https://a.example/latest.json"],"pubkey":")" + std::string(b64) + "\"}";
+  g_free(b64);
+  return json;
+}();
+
+AppContext fixture_context() {
+  AppContext context;
+  context.config.product_name = "Bridge test";
+  context.config.identifier = "works.tamberly.quillhaven.test";
+  context.config.windows = {{"main", "index.html", "Bridge test", 640, 480, 320, 240}};
+  context.config.plugins["updater"] = kValidUpdaterSettings;
+  context.package.name = "Bridge test";
+  context.package.version = {0, 2, 0};
+  const Grant main_only{ExecutionContext::local, {"main"}, {}};
+  for (const char* key : {"plugin:app|version", "plugin:window|title", "plugin:opener|open_url",
+                          "plugin:updater|check"}) {
+    context.permissions.allowed[key] = {main_only};
+  }
+  context.permissions.global_scopes["opener"] = Scope{{R"({"url":"https://*"})"}, {}};
+  context.assets = std::make_unique<AssetSet>(bridge_fixture_asset_table());
+  return context;
+}
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::ensure_display();
+    recorded = new Recorded;
+    Builder builder;
+    builder.plugin(
+        make_opener_plugin([](const std::string& url) -> std::expected<void, std::string> {
+          std::lock_guard lock(recorded->mutex);
+          recorded->launched.push_back(url);
+          return {};
+        }));
+    builder.plugin(make_updater_plugin());
+    builder.invoke_handler([](Call& call) {
+      {
+        std::lock_guard lock(recorded->mutex);
+        recorded->calls.push_back(call.name + " " + std::get<JsonPayload>(call.payload).text);
+      }
+      if (call.name == "is_unlocked") {
+        call.resolver.resolve("false");
+      } else if (call.name == "echo") {
+        call.resolver.resolve(std::get<JsonPayload>(call.payload).text);
+      } else if (call.name == "fail") {
+        call.resolver.reject_text("Vault ist gesperrt.");
+      } else if (call.name == "later") {
+        // Answered from another thread after the handler has returned.
+        std::thread([resolver = call.resolver] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          resolver.resolve("\"late\"");
+        }).detach();
+      } else {
+        return false;
+      }
+      return true;
+    });
+    auto built = builder.build(fixture_context());
+    ASSERT_TRUE(built) << built.error();
+    app = built->release();
+    ASSERT_TRUE(spin_until([] {
+      WebKitWebView* view = app->main_web_view();
+      return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view) != nullptr;
+    }));
+  }
+
+  // Runs `body` as an async function in the page; the JSON of what it returns.
+  static std::string page(const std::string& body, GVariant* arguments = nullptr) {
+    return page_in(app->main_web_view(), body, arguments);
+  }
+
+  static std::string page_in(WebKitWebView* view, const std::string& body,
+                             GVariant* arguments = nullptr) {
+    struct Outcome {
+      bool done = false;
+      std::string json;
+    } outcome;
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, arguments, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          auto* out = static_cast<Outcome*>(data);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(view), result, &error);
+          if (value == nullptr) {
+            out->json = std::string("script error: ") + error->message;
+            g_error_free(error);
+          } else {
+            char* json = jsc_value_to_json(value, 0);
+            out->json = json != nullptr ? json : "undefined";
+            g_free(json);
+            g_object_unref(value);
+          }
+          out->done = true;
+        },
+        &outcome);
+    EXPECT_TRUE(spin_until([&] { return outcome.done; }));
+    return outcome.json;
+  }
+
+  struct Settled {
+    bool ok;
+    std::string text;  // the resolved body text, or the rejection's message
+  };
+
+  // Posts `message` as the page's bridge does and reports how the promise settled.
+  static Settled post(const std::string& message, WebKitWebView* view = nullptr) {
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "m", "s", message.c_str());
+    return settle(page_in(
+        view != nullptr ? view : app->main_web_view(),
+        "try { return {ok: true, text: await window.webkit.messageHandlers.ipc.postMessage(m)}; }"
+        " catch (e) { return {ok: false, text: e.message}; }",
+        g_variant_dict_end(&dict)));
+  }
+
+  static Settled settle(const std::string& json) {
+    const auto members = json_text::object_members(json);
+    if (!members) return {false, "unreadable: " + json};
+    return {members->at("ok") == "true", json_text::string_value(members->at("text")).value_or("")};
+  }
+
+  static App* app;
+  static Recorded* recorded;
+};
+
+App* BridgeTest::app = nullptr;
+Recorded* BridgeTest::recorded = nullptr;
+
+TEST_F(BridgeTest, PageLoadsFromTheOwnSchemeWithItsModules) {
+  EXPECT_STREQ(webkit_web_view_get_uri(app->main_web_view()), "quillhaven://localhost/index.html");
+  EXPECT_EQ(page("return document.title + ' ' + document.documentElement.dataset.module;"),
+            R"("Bridge fixture loaded")");
+}
+
+TEST_F(BridgeTest, CommandRoundTrip) {
+  const auto before = recorded->call_count();
+  const Settled answer = post(R"({"cmd":"is_unlocked","payload":{}})");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, "false");
+  ASSERT_EQ(recorded->call_count(), before + 1);
+  EXPECT_EQ(recorded->calls.back(), "is_unlocked {}");
+}
+
+TEST_F(BridgeTest, PayloadTravelsByteForByte) {
+  const std::string payload = R"({"length": 20.5, "name":"Grüße \u00e9", "n":[1e2, -0]})";
+  const Settled answer = post(R"({"cmd":"echo","payload":)" + payload + "}");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, payload);
+}
+
+TEST_F(BridgeTest, RejectionCarriesTheJsonText) {
+  const Settled answer = post(R"({"cmd":"fail"})");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, R"("Vault ist gesperrt.")");
+}
+
+TEST_F(BridgeTest, AnswerFromAnotherThreadReachesThePage) {
+  const Settled answer = post(R"({"cmd":"later"})");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, R"("late")");
+}
+
+TEST_F(BridgeTest, BadCallsGetOneRejectionAndReachNothing) {
+  struct Case {
+    std::string message;
+    std::string rejection_start;
+  };
+  const Case cases[] = {
+      {"is_unlocked", R"("invalid command message)"},
+      {R"({"payload":{}})", R"("invalid command message)"},
+      {R"({"cmd":["is_unlocked"]})", R"("invalid command message)"},
+      {R"({"cmd":"plugin:nobody|run"})", R"("Command plugin:nobody|run is not allowed)"},
+      {R"({"cmd":"plugin:window|set_title","payload":{"value":"x"}})",
+       R"("Command plugin:window|set_title is not allowed)"},
+      {R"({"cmd":"plugin:opener|open_path","payload":{"path":"/etc"}})",
+       R"("Command plugin:opener|open_path is not allowed)"},
+      {R"({"cmd":"plugin:window|title"})",
+       R"("Command plugin:window|title is allowed but this program does not provide it")"},
+      {R"({"cmd":"plugin:updater|check"})", R"("The updater cannot check)"},
+      {R"({"cmd":"plugin:opener|open_url","payload":{"url":"file:///etc/passwd"}})",
+       R"("Not allowed to open url file:///etc/passwd")"},
+  };
+  const auto calls_before = recorded->call_count();
+  for (const auto& c : cases) {
+    const Settled answer = post(c.message);
+    EXPECT_FALSE(answer.ok) << c.message;
+    EXPECT_TRUE(answer.text.starts_with(c.rejection_start)) << c.message << " -> " << answer.text;
+  }
+  // A message that is not text at all.
+  const Settled object =
+      settle(page("try { return {ok: true, text: await "
+                  "window.webkit.messageHandlers.ipc.postMessage({cmd: 'is_unlocked'})}; }"
+                  " catch (e) { return {ok: false, text: e.message}; }"));
+  EXPECT_FALSE(object.ok);
+  EXPECT_TRUE(object.text.starts_with(R"("invalid command message)")) << object.text;
+
+  EXPECT_EQ(recorded->call_count(), calls_before);
+  std::lock_guard lock(recorded->mutex);
+  EXPECT_TRUE(recorded->launched.empty());
+}
+
+TEST_F(BridgeTest, GrantedShellCommandAnswers) {
+  const Settled answer = post(R"({"cmd":"plugin:app|version"})");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, R"("0.2.0")");
+}
+
+TEST_F(BridgeTest, UnknownPathsGetThePageShell) {
+  const std::string shell = page("return await (await fetch('/index.html')).text();");
+  EXPECT_NE(shell.find("Bridge fixture"), std::string::npos);
+  for (const char* path : {"/", "/index", "/no/such/page", "/module"}) {
+    EXPECT_EQ(page(std::string("return await (await fetch('") + path + "')).text();"), shell)
+        << path;
+  }
+  EXPECT_NE(page("return await (await fetch('/module.js')).text();"), shell);
+}
+
+TEST_F(BridgeTest, NavigationAwayFromTheOwnOriginIsRefused) {
+  page("location.href = 'https://example.invalid/'; return null;");
+  spin_for(0.5);
+  EXPECT_STREQ(webkit_web_view_get_uri(app->main_web_view()), "quillhaven://localhost/index.html");
+  EXPECT_EQ(page("return document.title;"), R"("Bridge fixture")");
+}
+
+TEST_F(BridgeTest, NewWindowLinksGoToTheOpener) {
+  page(
+      "const a = document.createElement('a'); a.href = 'https://example.org/help'; a.target = "
+      "'_blank';"
+      "document.body.appendChild(a); a.click(); return null;");
+  ASSERT_TRUE(spin_until(
+      [] {
+        std::lock_guard lock(recorded->mutex);
+        return !recorded->launched.empty();
+      },
+      5));
+  std::lock_guard lock(recorded->mutex);
+  EXPECT_EQ(recorded->launched, std::vector<std::string>{"https://example.org/help"});
+  EXPECT_STREQ(webkit_web_view_get_uri(app->main_web_view()), "quillhaven://localhost/index.html");
+}
+
+TEST_F(BridgeTest, ForeignContentCannotLoad) {
+  WebKitWebView* view = app->main_web_view();
+  webkit_web_view_load_html(view, "<title>foreign</title>", "https://foreign.example/");
+  spin_for(0.3);
+  EXPECT_STREQ(webkit_web_view_get_uri(view), "quillhaven://localhost/index.html");
+  EXPECT_EQ(page("return document.title;"), R"("Bridge fixture")");
+}
+
+// A bridge on a view without the window's navigation rules, showing a foreign page: the
+// bridge itself refuses every call of it.
+TEST_F(BridgeTest, CallsFromAForeignOriginAreRefused) {
+  WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_manager, nullptr));
+  g_object_ref_sink(view);
+  int handled = 0;
+  const PermissionTable no_grants;
+  const std::vector<std::unique_ptr<Plugin>> no_plugins;
+  const CommandRouter router(no_grants, no_plugins, [&handled](Call& call) {
+    ++handled;
+    call.resolver.resolve("false");
+    return true;
+  });
+  {
+    Bridge bridge(content_manager, view, router, "main", AppHandle{});
+    webkit_web_view_load_html(view, "<title>foreign</title>", "https://foreign.example/");
+    ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view); }));
+    const Settled answer = post(R"({"cmd":"is_unlocked"})", view);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text,
+              json_text::quote(Bridge::foreign_origin_text("https://foreign.example/")));
+  }
+  EXPECT_EQ(handled, 0);
+  g_object_unref(view);
+  g_object_unref(content_manager);
+}
+
+}  // namespace
+}  // namespace qh::shell

@@ -1,0 +1,48 @@
+#include "shell/tests/gtk/xvfb.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace qh::shell::testing {
+namespace {
+
+pid_t server = 0;
+
+void stop_server() {
+  if (server > 0) {
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+  }
+}
+
+}  // namespace
+
+void ensure_display() {
+  if (std::getenv("DISPLAY") != nullptr && std::getenv("DISPLAY")[0] != '\0') return;
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  server = fork();
+  if (server == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+           "1280x800x24", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Xvfb writes the display number it chose once it accepts clients.
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+  close(fds[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not start");
+  std::atexit(stop_server);
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
+}  // namespace qh::shell::testing
