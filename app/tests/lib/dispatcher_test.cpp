@@ -157,5 +157,21 @@ TEST(Dispatcher, TheAsynchronousCommandsAnswerTheNotAvailableText) {
   }
 }
 
+// A body whose file write throws, as a failing allocation deep inside a body would.
+void save_with_a_throwing_writer() {
+  CommandHarness h;
+  h.call("create_vault", R"({"masterPassword":"correct horse"})");
+  h.services.write_file = [](const std::filesystem::path&,
+                             std::string_view) -> std::expected<void, std::string> {
+    throw std::runtime_error("disk on fire");
+  };
+  h.call("save_item", R"({"item":{"id":"","kind":"note","title":"T"}})");
+}
+
+TEST(DispatcherDeathTest, AnExceptionInABodyEndsTheProgramInsteadOfRejecting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(save_with_a_throwing_writer(), "");
+}
+
 }  // namespace
 }  // namespace qh::app
