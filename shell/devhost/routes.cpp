@@ -7,6 +7,7 @@
 #include "app/src/lib/dispatcher.h"
 #include "core/src/json/parse.h"
 #include "core/src/json/writer.h"
+#include "core/src/totp/utf8.h"
 #include "shell/devhost/access_token.h"
 #include "shell/src/ipc/call.h"
 
@@ -32,40 +33,6 @@ std::string_view path_of(std::string_view target) {
   return target.substr(0, target.find_first_of("?#"));
 }
 
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    static constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 // The body as the command's payload: JSON text as it is, an empty body as "{}", anything that
 // does not parse as raw bytes.
 shell::Payload payload_of(const std::string& body) {
@@ -84,7 +51,8 @@ HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, H
   }
   std::optional<std::string> name = percent_decode(encoded_name);
   // Command names are UTF-8 text; the not-found answer repeats the name inside a JSON string.
-  if (!name || !valid_utf8(*name)) return text_response(400, "malformed command name");
+  if (!name || totp::to_valid_utf8(*name) != *name)
+    return text_response(400, "malformed command name");
 
   auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
   std::future<std::pair<bool, std::string>> answered = answer->get_future();

@@ -20,6 +20,26 @@ namespace qh::devhost {
 namespace {
 
 constexpr int kIoTimeoutSeconds = 10;
+// A request must arrive whole within this time, however slowly its bytes trickle in.
+constexpr auto kRequestDeadline = std::chrono::seconds(30);
+
+using Clock = std::chrono::steady_clock;
+
+// recv(2) that gives up at `deadline`: 0 for a closed connection, -1 for an error or time-out.
+ssize_t receive(int fd, char* buffer, std::size_t size, Clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return -1;
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return -1;
+    const ssize_t got = ::recv(fd, buffer, size, 0);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
 
 const char* reason_phrase(int status) {
   switch (status) {
@@ -78,12 +98,12 @@ HttpResponse refusal(int status, std::string_view reason) {
 
 // Reads one request. Nothing on a closed or timed-out connection.
 std::optional<HttpResponse> read_request(int fd, HttpRequest& request) {
+  const Clock::time_point deadline = Clock::now() + kRequestDeadline;
   std::string buffer;
   std::size_t head_end = std::string::npos;
   char chunk[8192];
   while (head_end == std::string::npos) {
-    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = receive(fd, chunk, sizeof chunk, deadline);
     if (got <= 0) {
       if (buffer.empty()) return HttpResponse{0, {}, {}};
       return refusal(got < 0 ? 408 : 400, "incomplete request");
@@ -102,8 +122,8 @@ std::optional<HttpResponse> read_request(int fd, HttpRequest& request) {
   if (request.body.size() > *length) return refusal(400, "more bytes than the content length");
   request.body.reserve(*length);
   while (request.body.size() < *length) {
-    const ssize_t got = ::recv(fd, chunk, std::min(sizeof chunk, *length - request.body.size()), 0);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got =
+        receive(fd, chunk, std::min(sizeof chunk, *length - request.body.size()), deadline);
     if (got <= 0) return refusal(got < 0 ? 408 : 400, "incomplete body");
     request.body.append(chunk, static_cast<std::size_t>(got));
   }
@@ -112,7 +132,6 @@ std::optional<HttpResponse> read_request(int fd, HttpRequest& request) {
 
 void handle_connection(int fd, Host& host) {
   timeval timeout{kIoTimeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   HttpRequest request;
   if (std::optional<HttpResponse> refused = read_request(fd, request)) {
