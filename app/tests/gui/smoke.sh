@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The real program under a private Xvfb: it must open one window titled "Quillhaven" at
+# 1040 x 720 showing the embedded page, and the page's start-up calls must reach the native side
+# and come back. That is shown by what the window renders: the program runs twice, once with an
+# empty data folder and once with a vault file in it; only the native side's answer to the
+# page's vault_exists differs between the runs, so the two settled pictures differ only if the
+# round trip happened.
+#   smoke.sh path/to/quillhaven
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [[ ${keep:-0} == 1 ]]; then echo "smoke: pictures kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+fail() {
+  echo "smoke: FAIL: $*"
+  keep=1
+  exit 1
+}
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+
+# Starts the program with XDG_DATA_HOME=$1 and leaves the settled picture of its window in $2.
+shoot() {
+  local data=$1 picture=$2 window="" previous=""
+  XDG_DATA_HOME=$data "$program" >"$work/program.log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 200); do
+    window=$(xdotool search --name '^Quillhaven$' 2>/dev/null | head -1 || true)
+    [[ -n $window ]] && break
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/program.log"; fail "the program ended early"; }
+    sleep 0.1
+  done
+  [[ -n $window ]] || fail "no window titled Quillhaven"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [[ $WIDTH == 1040 && $HEIGHT == 720 ]] || fail "window is ${WIDTH}x${HEIGHT}, not 1040x720"
+  # Settled: two pictures in a row alike, and more than a blank surface.
+  for i in $(seq 80); do
+    import -window "$window" "$work/shot$i.png" 2>/dev/null || { sleep 0.25; continue; }
+    local colours
+    colours=$(convert "$work/shot$i.png" -format %k info:)
+    if [[ -n $previous && $colours -gt 16 ]] &&
+      [[ $(compare -metric AE "$previous" "$work/shot$i.png" null: 2>&1 || true) == 0 ]]; then
+      cp "$work/shot$i.png" "$picture"
+      break
+    fi
+    previous=$work/shot$i.png
+    sleep 0.25
+  done
+  [[ -f $picture ]] || fail "the window never settled on a rendered page"
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+mkdir -p "$work/empty" "$work/with-vault/works.tamberly.quillhaven"
+: >"$work/with-vault/works.tamberly.quillhaven/vault.qhaven"
+shoot "$work/empty" "$work/no-vault.png"
+echo "smoke: window \"Quillhaven\" 1040x720 rendered the page without a vault"
+shoot "$work/with-vault" "$work/vault.png"
+echo "smoke: window rendered the page with a vault file present"
+
+different=$(compare -metric AE "$work/no-vault.png" "$work/vault.png" null: 2>&1 || true)
+[[ $different =~ ^[0-9]+$ ]] || fail "compare failed: $different"
+((different > 500)) || fail "the page looks the same with and without a vault ($different pixels differ)"
+echo "smoke: the start-up round trip reached the native side ($different pixels differ)"
