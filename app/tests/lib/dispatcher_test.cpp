@@ -40,6 +40,10 @@ struct ArgumentCase {
   const char* rejection;
 };
 
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+  *out << c.command << " " << c.payload;
+}
+
 class ArgumentErrors : public testing::TestWithParam<ArgumentCase> {};
 
 // The vault is locked throughout: every argument error must come before "Vault ist gesperrt.".

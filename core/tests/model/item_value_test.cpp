@@ -28,6 +28,10 @@ struct ErrorCase {
   const char* message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+  *out << c.json;
+}
+
 class ItemValueErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ItemValueErrors, ReportTheFirstFaultInKeyOrder) {
