@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libargon2-dev libssl-dev libcurl4-openssl-dev libicu-dev
   libbrotli-dev brotli libsecret-1-dev gnome-keyring dbus
-  libgtk-4-dev libwebkitgtk-6.0-dev xvfb xauth xdotool x11-apps imagemagick
+  libgtk-4-dev libwebkitgtk-6.0-dev xvfb xauth xdotool x11-apps x11-utils imagemagick
   chromium
 )
 

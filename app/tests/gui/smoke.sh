@@ -35,14 +35,24 @@ shoot() {
   XDG_DATA_HOME=$data "$program" >"$work/program.log" 2>&1 &
   app_pid=$!
   for _ in $(seq 200); do
-    window=$(xdotool search --name '^Quillhaven$' 2>/dev/null | head -1 || true)
+    window=$(xdotool search --onlyvisible --name '^Quillhaven$' 2>/dev/null | head -1 || true)
     [[ -n $window ]] && break
     kill -0 "$app_pid" 2>/dev/null || { cat "$work/program.log"; fail "the program ended early"; }
     sleep 0.1
   done
   [[ -n $window ]] || fail "no window titled Quillhaven"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # Mapped is not yet laid out: give the first configure a moment.
+  for _ in $(seq 50); do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [[ $WIDTH -gt 1 ]] && break
+    sleep 0.1
+  done
   [[ $WIDTH == 1040 && $HEIGHT == 720 ]] || fail "window is ${WIDTH}x${HEIGHT}, not 1040x720"
+  local hints
+  hints=$(xprop -id "$window" WM_NORMAL_HINTS _NET_WM_ICON)
+  grep -q "minimum size: 880 by 560" <<<"$hints" || fail "no minimum size of 880 x 560: $hints"
+  ! grep -q "maximum size" <<<"$hints" || fail "the window has a maximum size: $hints"
+  grep -q "Icon (16 x 16)" <<<"$hints" || fail "the window shows no 16 x 16 icon"
   # Settled: two pictures in a row alike, and more than a blank surface.
   for i in $(seq 80); do
     import -window "$window" "$work/shot$i.png" 2>/dev/null || { sleep 0.25; continue; }
@@ -65,7 +75,7 @@ shoot() {
 mkdir -p "$work/empty" "$work/with-vault/works.tamberly.quillhaven"
 : >"$work/with-vault/works.tamberly.quillhaven/vault.qhaven"
 shoot "$work/empty" "$work/no-vault.png"
-echo "smoke: window \"Quillhaven\" 1040x720 rendered the page without a vault"
+echo "smoke: window \"Quillhaven\" 1040x720 (at least 880x560, with its icon) rendered the page without a vault"
 shoot "$work/with-vault" "$work/vault.png"
 echo "smoke: window rendered the page with a vault file present"
 

@@ -49,6 +49,7 @@ Builder& Builder::invoke_handler(InvokeHandler handler) {
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext context) {
   if (!context.assets) return std::unexpected(std::string("the context holds no asset set"));
+  g_set_application_name(context.config.product_name.c_str());
   if (!gtk_init_check())
     return std::unexpected(std::string("cannot open a display for the window"));
 
@@ -84,8 +85,8 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
   const AppHandle handle(state.context.config.identifier, std::nullopt, state.pool);
   for (const WindowConfig& window : state.context.config.windows) {
     state.windows.push_back(std::make_unique<WebWindow>(
-        WebWindowSetup{window, state.web_context, scripts, *state.router, handle,
-                       [raw = app.get()] { raw->exit(0); }}));
+        WebWindowSetup{window, state.context.default_window_icon, state.web_context, scripts,
+                       *state.router, handle, [raw = app.get()] { raw->exit(0); }}));
   }
   return app;
 }

@@ -8,6 +8,7 @@
 #include "shell/src/gtk/json_text.h"
 #include "shell/src/gtk/origin.h"
 #include "shell/src/gtk/router.h"
+#include "shell/src/gtk/window_icon.h"
 
 namespace qh::shell {
 namespace {
@@ -60,6 +61,7 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
   gtk_widget_set_size_request(GTK_WIDGET(window_), pixels(setup.config.min_width),
                               pixels(setup.config.min_height));
   gtk_window_set_child(window_, GTK_WIDGET(web_view_));
+  set_window_icon(window_, setup.icon);
   g_signal_connect(window_, "close-request", G_CALLBACK(&WebWindow::on_close_request), this);
 
   webkit_web_view_load_uri(web_view_, app_url(setup.config.url).c_str());

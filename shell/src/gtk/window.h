@@ -20,6 +20,7 @@ class CommandRouter;
 
 struct WebWindowSetup {
   const WindowConfig& config;
+  const Icon& icon;  // static pixels; empty for none
   WebKitWebContext* web_context;
   std::vector<std::string_view> init_scripts;  // run before the page's own scripts, in order
   const CommandRouter& router;
