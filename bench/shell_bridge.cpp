@@ -67,6 +67,8 @@ pid_t start_xvfb() {
   if (pid == 0) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
+    // Xvfb reports the displays it skipped on its way; only the number it chose matters.
+    if (FILE* quiet = std::freopen("/dev/null", "w", stderr); quiet == nullptr) _exit(127);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
            "1280x800x24", static_cast<char*>(nullptr));
     _exit(127);
