@@ -28,12 +28,21 @@ const std::string_view kOpenerLinkScript = R"js((function () {
 })();
 )js";
 
-std::expected<void, std::string> launch_default_app(const std::string& url) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
-  std::string message = error != nullptr ? error->message : "the URL could not be opened";
-  g_clear_error(&error);
-  return std::unexpected(std::move(message));
+void launch_default_app(const std::string& url, LaunchDone done) {
+  g_app_info_launch_default_for_uri_async(
+      url.c_str(), nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<LaunchDone> done(static_cast<LaunchDone*>(data));
+        GError* error = nullptr;
+        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+          (*done)({});
+          return;
+        }
+        std::string message = error != nullptr ? error->message : "the URL could not be opened";
+        g_clear_error(&error);
+        (*done)(std::unexpected(std::move(message)));
+      },
+      new LaunchDone(std::move(done)));
 }
 
 bool url_in_scope(const Scope* scope, std::string_view url) {
@@ -71,10 +80,15 @@ class OpenerPlugin final : public Plugin {
       call.resolver.reject_text(url.error());
     } else if (!url_in_scope(host_->global_scope(name()), *url)) {
       call.resolver.reject_text("Not allowed to open url " + *url);
-    } else if (const auto opened = launcher_(*url); !opened) {
-      call.resolver.reject_text("Failed to open " + *url + ": " + opened.error());
     } else {
-      call.resolver.resolve("null");
+      launcher_(*url,
+                [resolver = call.resolver, url = *url](std::expected<void, std::string> opened) {
+                  if (opened) {
+                    resolver.resolve("null");
+                  } else {
+                    resolver.reject_text("Failed to open " + url + ": " + opened.error());
+                  }
+                });
     }
     return true;
   }

@@ -12,11 +12,15 @@ namespace qh::shell {
 
 struct Scope;
 
-// Opens a URL with whatever the system uses for its scheme.
-using UrlLauncher = std::function<std::expected<void, std::string>(const std::string& url)>;
+using LaunchDone = std::function<void(std::expected<void, std::string>)>;
 
-// The desktop's default application for the URL's scheme, through GIO.
-std::expected<void, std::string> launch_default_app(const std::string& url);
+// Opens a URL with whatever the system uses for its scheme and reports, possibly later, on the
+// main thread, whether that worked.
+using UrlLauncher = std::function<void(const std::string& url, LaunchDone done)>;
+
+// The desktop's default application for the URL's scheme, through GIO, without blocking the
+// window while the desktop starts it.
+void launch_default_app(const std::string& url, LaunchDone done);
 
 // Whether the opener's scope lets `url` be opened: it matches the "url" pattern of some allow
 // entry and of no deny entry. No scope at all allows nothing.

@@ -81,12 +81,13 @@ class BridgeTest : public ::testing::Test {
     testing::ensure_display();
     recorded = new Recorded;
     Builder builder;
-    builder.plugin(
-        make_opener_plugin([](const std::string& url) -> std::expected<void, std::string> {
-          std::lock_guard lock(recorded->mutex);
-          recorded->launched.push_back(url);
-          return {};
-        }));
+    builder.plugin(make_opener_plugin([](const std::string& url, LaunchDone done) {
+      {
+        std::lock_guard lock(recorded->mutex);
+        recorded->launched.push_back(url);
+      }
+      done({});
+    }));
     builder.plugin(make_updater_plugin());
     builder.invoke_handler([](Call& call) {
       {

@@ -90,10 +90,13 @@ class OpenerTest : public ::testing::Test {
         Scope{{R"({"url":"mailto:*"})", R"({"url":"tel:*"})", R"({"url":"http://*"})",
                R"({"url":"https://*"})"},
               {}};
-    opener = make_opener_plugin([this](const std::string& url) -> std::expected<void, std::string> {
+    opener = make_opener_plugin([this](const std::string& url, LaunchDone done) {
       launched.push_back(url);
-      if (url.find("fail") != std::string::npos) return std::unexpected(std::string("no handler"));
-      return {};
+      if (url.find("fail") != std::string::npos) {
+        done(std::unexpected(std::string("no handler")));
+      } else {
+        done({});
+      }
     });
     EXPECT_TRUE(opener->initialize(host, "null"));
   }
@@ -187,6 +190,26 @@ TEST(CoreAppModule, AnswersTheProgramsIdentity) {
             R"("works.tamberly.quillhaven")");
   Call other = recording_call("x", "{}", std::make_shared<Answers>());
   EXPECT_FALSE(module->handle("set_app_theme", other));
+}
+
+}  // namespace
+}  // namespace qh::shell
+
+namespace qh::shell {
+namespace {
+
+// The real launcher, with a scheme that no desktop handles: it reports the failure through the
+// main loop instead of blocking or opening anything.
+TEST(LaunchDefaultApp, ReportsASchemeWithoutHandler) {
+  std::optional<std::expected<void, std::string>> outcome;
+  launch_default_app("x-quillhaven-no-such-scheme:nothing",
+                     [&](std::expected<void, std::string> result) { outcome = std::move(result); });
+  for (int i = 0; i < 10000 && !outcome; ++i) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  ASSERT_TRUE(outcome);
+  ASSERT_FALSE(*outcome);
+  EXPECT_FALSE(outcome->error().empty());
 }
 
 }  // namespace

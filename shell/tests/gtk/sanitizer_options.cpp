@@ -3,4 +3,6 @@
 // that passed. The web engine also keeps process-wide caches it never frees. So this binary,
 // whose own code holds its memory in standard containers and smart pointers, runs without the
 // leak check; address and undefined-behaviour checks stay on.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=0";
+}
