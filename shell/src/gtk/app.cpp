@@ -1,17 +1,13 @@
 #include "shell/src/gtk/app.h"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit/webkit.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "shell/src/gtk/core_app.h"
+#include "shell/src/gtk/restart.h"
 #include "shell/src/gtk/router.h"
 #include "shell/src/gtk/scheme.h"
 #include "shell/src/gtk/window.h"
@@ -29,6 +25,9 @@ struct App::Impl {
   std::vector<std::unique_ptr<WebWindow>> windows;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int exit_code = 0;
+  // Where the executable lay when the program started. An update replaces that file, and
+  // /proc/self/exe would still name the old, replaced one.
+  std::string executable = executable_path();
 
   ~Impl() {
     windows.clear();
@@ -132,23 +131,7 @@ void App::exit(int code) {
 }
 
 std::string App::restart() {
-  // The same arguments again, read back from the kernel: run() is given none.
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(cmdline)),
-                        std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (std::size_t start = 0; start < all.size();) {
-    const std::size_t end = all.find('\0', start);
-    args.push_back(all.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  execv("/proc/self/exe", argv.data());
-  return std::strerror(errno);
+  return restart_process(impl_->executable);
 }
 
 }  // namespace qh::shell

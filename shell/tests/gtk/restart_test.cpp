@@ -1,0 +1,50 @@
+#include "shell/src/gtk/restart.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace qh::shell {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The test restarts a child of itself; the fresh start finds the marker in its environment,
+// records its arguments and leaves with a code of its own.
+TEST(Restart, StartsTheSameProgramAgainWithTheSameArguments) {
+  if (const char* record = std::getenv("QH_TEST_RESTARTED_INTO")) {
+    std::ofstream(record, std::ios::binary) << read_file("/proc/self/cmdline");
+    _exit(42);
+  }
+  const std::string record =
+      (std::filesystem::temp_directory_path() / ("qh-restart-" + std::to_string(getpid())))
+          .string();
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("QH_TEST_RESTARTED_INTO", record.c_str(), 1);
+    restart_process(executable_path());
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 42);
+  EXPECT_EQ(read_file(record), read_file("/proc/self/cmdline"));
+  std::filesystem::remove(record);
+}
+
+TEST(Restart, ReportsAnExecutableThatCannotStart) {
+  EXPECT_EQ(restart_process("/nonexistent/quillhaven"), "No such file or directory");
+  EXPECT_TRUE(executable_path().ends_with("test_shell_gtk"));
+}
+
+}  // namespace
+}  // namespace qh::shell
