@@ -335,3 +335,26 @@ TEST_F(BridgeTest, CallsFromAForeignOriginAreRefused) {
 
 }  // namespace
 }  // namespace qh::shell
+
+namespace qh::shell {
+namespace {
+
+// A new window that the link script does not catch (a named target) still goes to the opener,
+// through the web view's new-window decision.
+TEST_F(BridgeTest, NewWindowRequestsGoToTheOpener) {
+  page(
+      "const a = document.createElement('a'); a.href = 'https://example.org/named'; "
+      "a.target = 'helpwindow'; document.body.appendChild(a); a.click(); return null;");
+  const bool launched = spin_until(
+      [] {
+        std::lock_guard lock(recorded->mutex);
+        return !recorded->launched.empty();
+      },
+      5);
+  ASSERT_TRUE(launched);
+  std::lock_guard lock(recorded->mutex);
+  EXPECT_EQ(recorded->launched, std::vector<std::string>{"https://example.org/named"});
+}
+
+}  // namespace
+}  // namespace qh::shell
