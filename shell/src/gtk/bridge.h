@@ -23,6 +23,11 @@ class CommandRouter;
 // A message that is not a string of that form, and any message from a page that is not of the
 // program's own origin, is rejected at once and reaches no command.
 //
+// Progress events of plugin commands travel on message channels: the page passes a channel
+// among the arguments as the string "__CHANNEL__:<id>", and the native side delivers each event
+// by running window.__QH_CHANNEL__(<id>, <message>) in the page. No command of this version
+// sends events yet.
+//
 // Calls are delivered on the GLib main thread; an answer given on any other thread (a command
 // running on the blocking pool) is carried back to the main thread before it reaches the page.
 class Bridge {
