@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -24,7 +25,13 @@ void stop_server() {
 }  // namespace
 
 void ensure_display() {
-  if (std::getenv("DISPLAY") != nullptr && std::getenv("DISPLAY")[0] != '\0') return;
+  // A DISPLAY of the form ":N" counts only when its server's socket is there.
+  if (const char* display = std::getenv("DISPLAY"); display != nullptr && display[0] != '\0') {
+    const std::string name(display);
+    if (name[0] != ':') return;
+    const std::string number = name.substr(1, name.find('.') - 1);
+    if (std::filesystem::exists("/tmp/.X11-unix/X" + number)) return;
+  }
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   server = fork();
