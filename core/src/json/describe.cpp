@@ -33,7 +33,13 @@ std::string describe_string(std::string_view s) {
   std::string text = "string \"";
   text.reserve(s.size() + 10);
   static constexpr char kHex[] = "0123456789abcdef";
-  for (char c : s) {
+  auto append_unicode_escape = [&](unsigned char code) {
+    text += "\\u00";
+    text += kHex[code >> 4];
+    text += kHex[code & 0xf];
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '"':
@@ -59,9 +65,12 @@ std::string describe_string(std::string_view s) {
         break;
       default:
         if (byte < 0x20 || byte == 0x7f) {
-          text += "\\u00";
-          text += kHex[byte >> 4];
-          text += kHex[byte & 0xf];
+          append_unicode_escape(byte);
+        } else if (byte == 0xC2 && i + 1 < s.size() &&
+                   static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+          // U+0080 to U+009F, the second block of control characters (NEL among them).
+          append_unicode_escape(static_cast<unsigned char>(s[++i]));
         } else {
           text += c;
         }

@@ -79,6 +79,8 @@ TEST(DescribeFound, NamesEachKindOfValue) {
       {"18446744073709551616", "floating point `18446744073709551616.0`"},
       {R"("a\"b\\c\nd\u0001")", R"(string "a\"b\\c\nd\u0001")"},
       {"\"caf\xC3\xA9\"", "string \"caf\xC3\xA9\""},
+      // U+007F and U+0080 to U+009F are control characters as well; U+00A0 is not.
+      {R"("\u007f\u0085\u009f\u00a0")", "string \"\\u007f\\u0085\\u009f\xC2\xA0\""},
       {"[1]", "sequence"},
       {"{}", "map"},
   };
