@@ -42,9 +42,6 @@ shell::Payload payload_of(const std::string& body) {
 }
 
 HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, Host& host) {
-  if (auto origin = request.header("origin"); origin && *origin != host.own_origin) {
-    return text_response(403, "foreign origin");
-  }
   auto authorization = request.header("authorization");
   if (!authorization || !authorizes(*authorization, host.token)) {
     return text_response(401, "missing or wrong token");
@@ -75,6 +72,10 @@ HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, H
 }  // namespace
 
 HttpResponse respond(const HttpRequest& request, Host& host) {
+  // Another site's script gets neither the page nor a command, whatever it sends along.
+  if (auto origin = request.header("origin"); origin && *origin != host.own_origin) {
+    return text_response(403, "foreign origin");
+  }
   const std::string_view path = path_of(request.target);
   if (path.substr(0, kInvokePrefix.size()) == kInvokePrefix) {
     if (request.method != "POST") return text_response(405, "method not allowed");

@@ -28,8 +28,8 @@ struct Host {
   std::mutex dispatch_mutex;
 };
 
-// POST /invoke/<name> runs the command (token and origin checked first); GET and HEAD serve
-// the page; anything else is refused.
+// A request from a foreign Origin is refused first. POST /invoke/<name> runs the command
+// (token checked first); GET and HEAD serve the page; anything else is refused.
 HttpResponse respond(const HttpRequest& request, Host& host);
 
 }  // namespace qh::devhost

@@ -244,6 +244,13 @@ TEST_F(DevhostEndToEnd, TokenAndOriginAreChecked) {
                 .status,
             200);
   EXPECT_EQ(invoke("is_unlocked", body).status, 200);
+  // The page itself is no more another site's than the commands are.
+  EXPECT_EQ(http_exchange(port, "GET / HTTP/1.1\r\nOrigin: http://evil.example\r\n\r\n").status,
+            403);
+  EXPECT_EQ(http_exchange(port, "GET / HTTP/1.1\r\nOrigin: http://127.0.0.1:" +
+                                    std::to_string(port) + "\r\n\r\n")
+                .status,
+            http_exchange(port, "GET / HTTP/1.1\r\n\r\n").status);
 }
 
 TEST_F(DevhostEndToEnd, MalformedHttpIsRefusedAndTheHostKeepsServing) {
