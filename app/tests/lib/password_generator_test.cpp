@@ -62,6 +62,14 @@ TEST(PasswordGenerator, RejectionSamplingWithTheFullSet) {
   EXPECT_EQ(random.fills(), 2u);
 }
 
+TEST(PasswordGenerator, NoChosenClassIsForcedIn) {
+  ScriptedRandom random;
+  random.queue(batch_of({}, 0));
+  auto password = generate_random_password(20, true, true, true, random);
+  ASSERT_TRUE(password);
+  EXPECT_EQ(*password, std::string(20, 'a'));
+}
+
 TEST(PasswordGenerator, RejectionSamplingWithLettersOnly) {
   ScriptedRandom random;
   random.queue(batch_of({234, 255, 233, 0, 26, 25, 51, 52}, 240));
