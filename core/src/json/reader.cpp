@@ -223,8 +223,10 @@ std::expected<bool, Error> Reader::boolean() {
 // digits, an optional fraction, an optional exponent. Gives the end of the literal.
 std::expected<const char*, Error> Reader::scan_number(bool& integral) const {
   const char* p = pos_;
+  // A literal cut off by the end of the text is an end-of-input fault, not a bad number.
   auto fault = [&](const char* at) {
-    return std::unexpected(error_at(m::kInvalidNumber, at == end_ ? end_ : at + 1));
+    if (at == end_) return std::unexpected(error_at(m::kEofValue, end_));
+    return std::unexpected(error_at(m::kInvalidNumber, at + 1));
   };
   if (p != end_ && *p == '-') ++p;
   if (p == end_) return fault(p);
@@ -399,7 +401,11 @@ std::expected<void, Error> Reader::escape(std::string& out) {
   std::uint32_t cp = *unit;
   if (cp >= 0xDC00 && cp <= 0xDFFF) return std::unexpected(error_at(m::kInvalidCodePoint, pos_));
   if (cp >= 0xD800 && cp <= 0xDBFF) {
-    // A leading surrogate must be followed at once by the escape of a trailing one.
+    // A leading surrogate must be followed at once by the escape of a trailing one; a text
+    // that ends before that escape is cut off.
+    if (end_ - pos_ < 2 && (pos_ == end_ || pos_[0] == '\\')) {
+      return std::unexpected(error_at(m::kEofString, end_));
+    }
     if (end_ - pos_ < 2 || pos_[0] != '\\' || pos_[1] != 'u') {
       return std::unexpected(error_at(m::kLoneLeadingSurrogate, pos_));
     }
