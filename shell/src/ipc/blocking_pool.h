@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace qh::shell {
 
 // A small pool of threads for blocking work (sign-in, sync). Tasks run in submission order on
-// the first free thread; the destructor finishes the queued tasks and joins the threads.
+// the first free thread; the destructor lets the queued tasks finish and joins the threads.
 class BlockingPool {
  public:
   explicit BlockingPool(std::size_t threads = 4);
@@ -22,12 +23,18 @@ class BlockingPool {
   void submit(std::function<void()> task);
 
  private:
-  void work();
+  // Owned jointly by the pool and its threads: a task may drop the last reference to the pool,
+  // and its thread must still find the queue when that task returns.
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+  };
 
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;
+  static void work(const std::shared_ptr<Queue>& queue);
+
+  std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
   std::vector<std::thread> threads_;
 };
 

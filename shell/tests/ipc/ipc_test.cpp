@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,6 +57,20 @@ TEST(BlockingPool, FinishesEveryQueuedTaskBeforeItIsGone) {
     for (int i = 0; i < 100; ++i) pool.submit([&] { ++done; });
   }
   EXPECT_EQ(done.load(), 100);
+}
+
+TEST(BlockingPool, MayBeDroppedByItsOwnTask) {
+  // The last handle to the pool can live in a task's capture (a call still in flight at exit).
+  std::atomic<bool> finished{false};
+  auto pool = std::make_shared<BlockingPool>(2);
+  std::weak_ptr<BlockingPool> watch = pool;
+  pool->submit([pool = std::move(pool), &finished]() mutable {
+    pool.reset();
+    finished = true;
+  });
+  while (!finished) std::this_thread::yield();
+  while (!watch.expired()) std::this_thread::yield();
+  SUCCEED();
 }
 
 class Environment {
