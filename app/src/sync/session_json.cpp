@@ -12,7 +12,7 @@ constexpr json::Field kSessionFields[] = {
     {"sub", true},           {"name", true},       {"access_token", true},
     {"refresh_token", true}, {"expires_at", true}, {"last_revision", false},
 };
-constexpr json::RecordSpec kSessionSpec{"Session", kSessionFields};
+constexpr json::RecordDescription kSessionSpec{"Session", kSessionFields};
 
 }  // namespace
 

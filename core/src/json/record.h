@@ -23,7 +23,7 @@ struct Field {
 
 // A record description: the name that enters error texts ("Item") and the fields in
 // declaration order (at most 64).
-struct RecordSpec {
+struct RecordDescription {
   std::string_view name;
   std::span<const Field> fields;
 
@@ -38,9 +38,9 @@ struct RecordSpec {
 
 namespace detail {
 // The checks that close an object or array form; out of line, they are the cold paths.
-std::expected<void, Error> finish_object_form(const Reader& r, const RecordSpec& spec,
+std::expected<void, Error> finish_object_form(const Reader& r, const RecordDescription& record,
                                               std::uint64_t seen);
-std::expected<void, Error> finish_array_form(const Reader& r, const RecordSpec& spec,
+std::expected<void, Error> finish_array_form(const Reader& r, const RecordDescription& record,
                                              std::size_t count);
 Error duplicate_field(const Reader& r, std::string_view key);
 Error too_many_elements(Reader& r);
@@ -59,7 +59,8 @@ Error too_many_elements(Reader& r);
 //     }
 //   });
 template <class ReadField>
-std::expected<void, Error> read_record(Reader& r, const RecordSpec& spec, ReadField&& read_field) {
+std::expected<void, Error> read_record(Reader& r, const RecordDescription& record,
+                                       ReadField&& read_field) {
   auto kind = r.peek_value();
   if (!kind) return std::unexpected(std::move(kind.error()));
   if (*kind == ValueKind::Object) {
@@ -70,7 +71,7 @@ std::expected<void, Error> read_record(Reader& r, const RecordSpec& spec, ReadFi
       auto more = r.next_key(key);
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) break;
-      const std::ptrdiff_t field = spec.find(key);
+      const std::ptrdiff_t field = record.find(key);
       if (field < 0) {
         if (auto skipped = r.skip_value(); !skipped) return skipped;
         continue;
@@ -80,7 +81,7 @@ std::expected<void, Error> read_record(Reader& r, const RecordSpec& spec, ReadFi
       seen |= bit;
       if (auto read = read_field(static_cast<std::size_t>(field)); !read) return read;
     }
-    return detail::finish_object_form(r, spec, seen);
+    return detail::finish_object_form(r, record, seen);
   }
   if (*kind == ValueKind::Array) {
     if (auto opened = r.begin_array(); !opened) return opened;
@@ -89,13 +90,13 @@ std::expected<void, Error> read_record(Reader& r, const RecordSpec& spec, ReadFi
       auto more = r.next_element();
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) break;
-      if (count == spec.fields.size()) return std::unexpected(detail::too_many_elements(r));
+      if (count == record.fields.size()) return std::unexpected(detail::too_many_elements(r));
       if (auto read = read_field(count); !read) return read;
       ++count;
     }
-    return detail::finish_array_form(r, spec, count);
+    return detail::finish_array_form(r, record, count);
   }
-  return std::unexpected(r.invalid_type(messages::record_expectation(spec.name)));
+  return std::unexpected(r.invalid_type(messages::record_expectation(record.name)));
 }
 
 // Reads a whole document: one value read by `read(reader)` (which gives std::expected<T, Error>),

@@ -13,26 +13,26 @@ namespace {
 using json::Error;
 using json::Field;
 using json::Reader;
-using json::RecordSpec;
+using json::RecordDescription;
 
 constexpr Field kCustomFieldFields[] = {{"name", true}, {"value", true}, {"hidden"}};
-constexpr RecordSpec kCustomFieldSpec{"CustomField", kCustomFieldFields};
+constexpr RecordDescription kCustomFieldSpec{"CustomField", kCustomFieldFields};
 
 constexpr Field kLoginDataFields[] = {{"username"}, {"email"}, {"password"},
                                       {"url"},      {"notes"}, {"custom_fields"}};
-constexpr RecordSpec kLoginDataSpec{"LoginData", kLoginDataFields};
+constexpr RecordDescription kLoginDataSpec{"LoginData", kLoginDataFields};
 
 constexpr Field kTotpDataFields[] = {{"secret", true}, {"issuer"}, {"account"},
                                      {"algorithm"},    {"digits"}, {"period"}};
-constexpr RecordSpec kTotpDataSpec{"TotpData", kTotpDataFields};
+constexpr RecordDescription kTotpDataSpec{"TotpData", kTotpDataFields};
 
 constexpr Field kItemFields[] = {{"id", true},   {"kind", true}, {"title", true}, {"favorite"},
                                  {"folder"},     {"login"},      {"totp"},        {"note"},
                                  {"created_at"}, {"updated_at"}};
-constexpr RecordSpec kItemSpec{"Item", kItemFields};
+constexpr RecordDescription kItemSpec{"Item", kItemFields};
 
 constexpr Field kVaultDataFields[] = {{"items"}, {"folders"}};
-constexpr RecordSpec kVaultDataSpec{"VaultData", kVaultDataFields};
+constexpr RecordDescription kVaultDataSpec{"VaultData", kVaultDataFields};
 
 // Stores a reader's result in a field of the record being read.
 template <class T>

@@ -35,7 +35,7 @@ constexpr std::array<json::Field, 10> kItemFields{{
     {"created_at", false},
     {"updated_at", false},
 }};
-constexpr json::RecordSpec kItemSpec{"Item", kItemFields};
+constexpr json::RecordDescription kItemSpec{"Item", kItemFields};
 
 constexpr std::array<json::Field, 6> kLoginFields{{
     {"username", false},
@@ -45,14 +45,14 @@ constexpr std::array<json::Field, 6> kLoginFields{{
     {"notes", false},
     {"custom_fields", false},
 }};
-constexpr json::RecordSpec kLoginSpec{"LoginData", kLoginFields};
+constexpr json::RecordDescription kLoginSpec{"LoginData", kLoginFields};
 
 constexpr std::array<json::Field, 3> kCustomFieldFields{{
     {"name", true},
     {"value", true},
     {"hidden", false},
 }};
-constexpr json::RecordSpec kCustomFieldSpec{"CustomField", kCustomFieldFields};
+constexpr json::RecordDescription kCustomFieldSpec{"CustomField", kCustomFieldFields};
 
 constexpr std::array<json::Field, 6> kTotpFields{{
     {"secret", true},
@@ -62,7 +62,7 @@ constexpr std::array<json::Field, 6> kTotpFields{{
     {"digits", false},
     {"period", false},
 }};
-constexpr json::RecordSpec kTotpSpec{"TotpData", kTotpFields};
+constexpr json::RecordDescription kTotpSpec{"TotpData", kTotpFields};
 
 Error invalid_type(const Value& found, std::string_view expectation) {
   return Error::plain(messages::invalid_type(json::describe_found(found), expectation));
@@ -75,41 +75,42 @@ Error invalid_value(const Value& found, std::string_view expectation) {
 // Object form: members in the value's key order; array form: elements in declaration order.
 // `read_field(index, value)` stores one field's value.
 template <class ReadField>
-Done read_record(const Value& value, const json::RecordSpec& spec, ReadField&& read_field) {
+Done read_record(const Value& value, const json::RecordDescription& record,
+                 ReadField&& read_field) {
   if (value.kind() == Value::Kind::Object) {
     std::uint64_t seen = 0;
     for (const json::Member& member : value.as_object()) {
-      const std::ptrdiff_t field = spec.find(member.key);
+      const std::ptrdiff_t field = record.find(member.key);
       if (field < 0) continue;
       seen |= std::uint64_t{1} << field;
       if (Done read = read_field(static_cast<std::size_t>(field), member.value); !read) return read;
     }
-    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-      if (spec.fields[i].required && !(seen & (std::uint64_t{1} << i))) {
-        return std::unexpected(Error::plain(messages::missing_field(spec.fields[i].key)));
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      if (record.fields[i].required && !(seen & (std::uint64_t{1} << i))) {
+        return std::unexpected(Error::plain(messages::missing_field(record.fields[i].key)));
       }
     }
     return {};
   }
   if (value.kind() == Value::Kind::Array) {
     const Value::Array& elements = value.as_array();
-    const std::size_t given = std::min(elements.size(), spec.fields.size());
+    const std::size_t given = std::min(elements.size(), record.fields.size());
     for (std::size_t i = 0; i < given; ++i) {
       if (Done read = read_field(i, elements[i]); !read) return read;
     }
-    for (std::size_t i = given; i < spec.fields.size(); ++i) {
-      if (spec.fields[i].required) {
+    for (std::size_t i = given; i < record.fields.size(); ++i) {
+      if (record.fields[i].required) {
         return std::unexpected(Error::plain(messages::invalid_length(
-            given, messages::array_expectation(spec.name, spec.fields.size()))));
+            given, messages::array_expectation(record.name, record.fields.size()))));
       }
     }
-    if (elements.size() > spec.fields.size()) {
+    if (elements.size() > record.fields.size()) {
       return std::unexpected(
           Error::plain(messages::invalid_length(elements.size(), kFewerElements)));
     }
     return {};
   }
-  return std::unexpected(invalid_type(value, messages::record_expectation(spec.name)));
+  return std::unexpected(invalid_type(value, messages::record_expectation(record.name)));
 }
 
 Done read_string(const Value& value, std::string& out) {

@@ -16,13 +16,13 @@ constexpr std::array<json::Field, 5> kKdfHeaderFields = {{
     {"p_cost", true},
     {"salt", true},
 }};
-constexpr json::RecordSpec kKdfHeaderSpec{"KdfHeader", kKdfHeaderFields};
+constexpr json::RecordDescription kKdfHeaderSpec{"KdfHeader", kKdfHeaderFields};
 
 constexpr std::array<json::Field, 2> kBlobFields = {{
     {"nonce", true},
     {"ct", true},
 }};
-constexpr json::RecordSpec kBlobSpec{"Blob", kBlobFields};
+constexpr json::RecordDescription kBlobSpec{"Blob", kBlobFields};
 
 constexpr std::array<json::Field, 6> kVaultFileFields = {{
     {"format", true},
@@ -32,7 +32,7 @@ constexpr std::array<json::Field, 6> kVaultFileFields = {{
     {"vault", true},
     {"revision", false},
 }};
-constexpr json::RecordSpec kVaultFileSpec{"VaultFile", kVaultFileFields};
+constexpr json::RecordDescription kVaultFileSpec{"VaultFile", kVaultFileFields};
 
 // Reads a nested record with `read` into `out`.
 template <class T, class Read>

@@ -23,7 +23,7 @@ struct Pair {
 };
 
 constexpr Field kPairFields[] = {{"first", true}, {"second", true}, {"note"}, {"tags"}};
-constexpr RecordSpec kPairSpec{"Pair", kPairFields};
+constexpr RecordDescription kPairSpec{"Pair", kPairFields};
 
 std::expected<Pair, Error> read_pair(Reader& r) {
   Pair pair;
