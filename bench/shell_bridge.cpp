@@ -17,9 +17,9 @@
 #include "app/src/lib/app_state.h"
 #include "app/src/lib/dispatcher.h"
 #include "app/src/startup/build_context.h"
+#include "core/src/json/parse.h"
 #include "shell/src/assets/embedded.h"
 #include "shell/src/gtk/app.h"
-#include "shell/src/gtk/json_text.h"
 #include "shell/src/gtk/opener.h"
 #include "shell/src/gtk/process.h"
 #include "shell/src/gtk/updater.h"
@@ -107,10 +107,13 @@ int main() {
   builder.invoke_handler([&](qh::shell::Call& call) {
     if (!first_command) first_command = Clock::now();
     if (call.name == "bench_report") {
-      const auto members =
-          qh::shell::json_text::object_members(std::get<qh::shell::JsonPayload>(call.payload).text);
-      if (members && members->contains("ms"))
-        round_trip_ms = std::stod(std::string(members->at("ms")));
+      const auto report =
+          qh::json::parse_value(std::get<qh::shell::JsonPayload>(call.payload).text);
+      const qh::json::Value* ms = report ? report->find("ms") : nullptr;
+      if (ms != nullptr && ms->kind() == qh::json::Value::Kind::Float)
+        round_trip_ms = ms->as_float();
+      if (ms != nullptr && ms->kind() == qh::json::Value::Kind::UInt)
+        round_trip_ms = static_cast<double>(ms->as_uint());
       call.resolver.resolve("null");
       running->exit(0);
       return true;

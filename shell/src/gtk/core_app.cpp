@@ -2,11 +2,17 @@
 
 #include <string>
 
+#include "core/src/json/writer.h"
 #include "shell/src/gtk/context.h"
-#include "shell/src/gtk/json_text.h"
 
 namespace qh::shell {
 namespace {
+
+std::string json_string(std::string_view text) {
+  std::string out;
+  json::write_string(out, text);
+  return out;
+}
 
 std::string version_text(const SemanticVersion& v) {
   return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
@@ -24,11 +30,11 @@ class CoreAppModule final : public Plugin {
   bool handle(std::string_view command, Call& call) override {
     const AppContext& context = host_->context();
     if (command == "version") {
-      call.resolver.resolve(json_text::quote(version_text(context.package.version)));
+      call.resolver.resolve(json_string(version_text(context.package.version)));
     } else if (command == "name") {
-      call.resolver.resolve(json_text::quote(context.package.name));
+      call.resolver.resolve(json_string(context.package.name));
     } else if (command == "identifier") {
-      call.resolver.resolve(json_text::quote(context.config.identifier));
+      call.resolver.resolve(json_string(context.config.identifier));
     } else {
       return false;
     }

@@ -1,21 +1,27 @@
 #include "shell/src/gtk/message.h"
 
-#include "shell/src/gtk/json_text.h"
+#include "core/src/json/parse.h"
+#include "core/src/json/value_writer.h"
 
 namespace qh::shell {
 
 std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text) {
-  const auto members = json_text::object_members(text);
-  if (!members) return std::unexpected(std::string("invalid command message: not a JSON object"));
-  const auto cmd = members->find("cmd");
-  if (cmd == members->end()) {
-    return std::unexpected(std::string("invalid command message: missing `cmd`"));
+  const auto message = json::parse_value(text);
+  if (!message || message->kind() != json::Value::Kind::Object) {
+    return std::unexpected(std::string("invalid command message: not a JSON object"));
   }
-  auto name = json_text::string_value(cmd->second);
-  if (!name) return std::unexpected(std::string("invalid command message: `cmd` is not a string"));
-  const auto payload = members->find("payload");
-  return BridgeMessage{std::move(*name), payload == members->end() ? std::string("{}")
-                                                                   : std::string(payload->second)};
+  const json::Value* cmd = message->find("cmd");
+  if (cmd == nullptr) return std::unexpected(std::string("invalid command message: missing `cmd`"));
+  if (cmd->kind() != json::Value::Kind::String) {
+    return std::unexpected(std::string("invalid command message: `cmd` is not a string"));
+  }
+  BridgeMessage parsed{cmd->as_string(), {}};
+  if (const json::Value* payload = message->find("payload")) {
+    json::write_value(parsed.payload_json, *payload);
+  } else {
+    parsed.payload_json = "{}";
+  }
+  return parsed;
 }
 
 }  // namespace qh::shell

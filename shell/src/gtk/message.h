@@ -11,7 +11,7 @@ namespace qh::shell {
 // "payload" may be left out and then stands for an empty object; other members are ignored.
 struct BridgeMessage {
   std::string name;
-  std::string payload_json;  // the payload's text exactly as the page wrote it
+  std::string payload_json;  // the payload as compact JSON text, equal in value to the page's
 };
 
 // The message, or the rejection text for a message that is not of that form.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "shell/src/gtk/json_text.h"
+#include "core/src/json/parse.h"
 #include "shell/src/gtk/plugin_args.h"
 #include "shell/src/permissions/glob.h"
 #include "shell/src/permissions/table.h"
@@ -48,12 +48,10 @@ void launch_default_app(const std::string& url, LaunchDone done) {
 bool url_in_scope(const Scope* scope, std::string_view url) {
   if (scope == nullptr) return false;
   const auto matches = [url](const std::string& entry) {
-    const auto members = json_text::object_members(entry);
-    if (!members) return false;
-    const auto pattern = members->find("url");
-    if (pattern == members->end()) return false;
-    const auto text = json_text::string_value(pattern->second);
-    return text && glob_match(*text, url);
+    const auto parsed = json::parse_value(entry);
+    const json::Value* pattern = parsed ? parsed->find("url") : nullptr;
+    return pattern != nullptr && pattern->kind() == json::Value::Kind::String &&
+           glob_match(pattern->as_string(), url);
   };
   return std::ranges::any_of(scope->allow, matches) && std::ranges::none_of(scope->deny, matches);
 }

@@ -1,9 +1,8 @@
 #include "shell/src/gtk/plugin_args.h"
 
 #include <limits>
-#include <optional>
 
-#include "shell/src/gtk/json_text.h"
+#include "core/src/json/parse.h"
 
 namespace qh::shell {
 namespace {
@@ -13,22 +12,19 @@ std::string invalid(std::string_view command, std::string_view key, std::string_
          "`: " + std::string(reason);
 }
 
-// The member's raw text, or the rejection for a bytes payload or a missing member.
-std::expected<std::string_view, std::string> member(const Call& call, std::string_view command,
-                                                    std::string_view key,
-                                                    std::optional<json_text::Members>& members) {
-  const auto* json = std::get_if<JsonPayload>(&call.payload);
-  if (json == nullptr) {
+// The member's value, or the rejection for a bytes payload or a missing member.
+std::expected<json::Value, std::string> member(const Call& call, std::string_view command,
+                                               std::string_view key) {
+  const auto* payload = std::get_if<JsonPayload>(&call.payload);
+  if (payload == nullptr) {
     return std::unexpected(invalid(command, key,
                                    "command " + std::string(command) +
                                        " expected a value for key " + std::string(key) +
                                        " but the IPC call used a bytes payload"));
   }
-  members = json_text::object_members(json->text);
-  if (members) {
-    if (const auto it = members->find(key); it != members->end()) {
-      return it->second;
-    }
+  const auto arguments = json::parse_value(payload->text);
+  if (arguments) {
+    if (const json::Value* found = arguments->find(key)) return *found;
   }
   return std::unexpected(
       invalid(command, key,
@@ -39,25 +35,27 @@ std::expected<std::string_view, std::string> member(const Call& call, std::strin
 
 std::expected<std::string, std::string> string_arg(const Call& call, std::string_view command,
                                                    std::string_view key) {
-  std::optional<json_text::Members> members;
-  auto raw = member(call, command, key, members);
-  if (!raw) return std::unexpected(raw.error());
-  auto value = json_text::string_value(*raw);
-  if (!value) return std::unexpected(invalid(command, key, "invalid type: expected a string"));
-  return *value;
+  auto value = member(call, command, key);
+  if (!value) return std::unexpected(value.error());
+  if (value->kind() != json::Value::Kind::String) {
+    return std::unexpected(invalid(command, key, "invalid type: expected a string"));
+  }
+  return value->as_string();
 }
 
 std::expected<std::int32_t, std::string> int32_arg(const Call& call, std::string_view command,
                                                    std::string_view key) {
-  std::optional<json_text::Members> members;
-  auto raw = member(call, command, key, members);
-  if (!raw) return std::unexpected(raw.error());
-  const auto value = json_text::integer_value(*raw);
-  if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
-      *value > std::numeric_limits<std::int32_t>::max()) {
-    return std::unexpected(invalid(command, key, "invalid type: expected a 32-bit integer"));
+  auto value = member(call, command, key);
+  if (!value) return std::unexpected(value.error());
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  if (value->kind() == json::Value::Kind::UInt && value->as_uint() <= std::uint64_t{kMax}) {
+    return static_cast<std::int32_t>(value->as_uint());
   }
-  return static_cast<std::int32_t>(*value);
+  if (value->kind() == json::Value::Kind::NegInt && value->as_neg_int() >= kMin) {
+    return static_cast<std::int32_t>(value->as_neg_int());
+  }
+  return std::unexpected(invalid(command, key, "invalid type: expected a 32-bit integer"));
 }
 
 }  // namespace qh::shell

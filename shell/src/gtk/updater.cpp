@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "shell/src/gtk/json_text.h"
+#include "core/src/json/parse.h"
 
 namespace qh::shell {
 namespace {
@@ -76,33 +76,40 @@ class UpdaterPlugin final : public Plugin {
 
 }  // namespace
 
-std::expected<UpdaterSettings, std::string> parse_updater_settings(std::string_view json) {
-  const auto members = json_text::object_members(json);
-  if (!members) return std::unexpected(std::string("expected a JSON object"));
+std::expected<UpdaterSettings, std::string> parse_updater_settings(std::string_view text) {
+  const auto parsed = json::parse_value(text);
+  if (!parsed || parsed->kind() != json::Value::Kind::Object) {
+    return std::unexpected(std::string("expected a JSON object"));
+  }
   UpdaterSettings settings;
 
-  const auto endpoints = members->find("endpoints");
-  if (endpoints == members->end()) return std::unexpected(std::string("`endpoints` is missing"));
-  const auto list = json_text::array_elements(endpoints->second);
-  if (!list) return std::unexpected(std::string("`endpoints` must be a list of URLs"));
-  for (const std::string_view raw : *list) {
-    auto url = json_text::string_value(raw);
-    if (!url) return std::unexpected(std::string("`endpoints` must be a list of URLs"));
-    if (!url->starts_with("https://")) {
-      return std::unexpected("the endpoint " + *url + " is not an https URL");
+  const json::Value* endpoints = parsed->find("endpoints");
+  if (endpoints == nullptr) return std::unexpected(std::string("`endpoints` is missing"));
+  if (endpoints->kind() != json::Value::Kind::Array) {
+    return std::unexpected(std::string("`endpoints` must be a list of URLs"));
+  }
+  for (const json::Value& element : endpoints->as_array()) {
+    if (element.kind() != json::Value::Kind::String) {
+      return std::unexpected(std::string("`endpoints` must be a list of URLs"));
     }
-    settings.endpoints.push_back(std::move(*url));
+    const std::string& url = element.as_string();
+    if (!url.starts_with("https://")) {
+      return std::unexpected("the endpoint " + url + " is not an https URL");
+    }
+    settings.endpoints.push_back(url);
   }
   if (settings.endpoints.empty()) return std::unexpected(std::string("`endpoints` is empty"));
 
-  const auto pubkey = members->find("pubkey");
-  auto key = pubkey == members->end() ? std::nullopt : json_text::string_value(pubkey->second);
-  if (!key) return std::unexpected(std::string("`pubkey` must be a string"));
-  const auto file = decode_base64(*key);
+  const json::Value* pubkey = parsed->find("pubkey");
+  if (pubkey == nullptr || pubkey->kind() != json::Value::Kind::String) {
+    return std::unexpected(std::string("`pubkey` must be a string"));
+  }
+  const std::string& key = pubkey->as_string();
+  const auto file = decode_base64(key);
   if (!file || !is_minisign_public_key_file(*file)) {
     return std::unexpected(std::string("`pubkey` is not a Base64 minisign public key"));
   }
-  settings.pubkey = std::move(*key);
+  settings.pubkey = key;
   return settings;
 }
 

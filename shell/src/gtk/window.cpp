@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "core/src/json/writer.h"
 #include "shell/src/gtk/bridge.h"
-#include "shell/src/gtk/json_text.h"
 #include "shell/src/gtk/origin.h"
 #include "shell/src/gtk/router.h"
 #include "shell/src/gtk/window_icon.h"
@@ -93,8 +93,11 @@ int WebWindow::on_decide_policy(WebKitWebView*, void* decision_ptr, int type, vo
       webkit_policy_decision_ignore(decision);
       if (is_external_scheme(uri)) {
         // The same road as the link script's call: the grant and the opener's scope decide.
-        Call call{"plugin:opener|open_url", JsonPayload{"{\"url\":" + json_text::quote(uri) + "}"},
-                  Resolver([](bool, std::string) {}), self->app_};
+        JsonPayload payload{"{\"url\":"};
+        json::write_string(payload.text, uri);
+        payload.text += '}';
+        Call call{"plugin:opener|open_url", std::move(payload), Resolver([](bool, std::string) {}),
+                  self->app_};
         self->router_.route(call, CallSource{self->label_, ExecutionContext::local});
       }
       return TRUE;

@@ -7,9 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#include "core/src/json/parse.h"
+#include "core/src/json/writer.h"
 #include "shell/src/gtk/app.h"
 #include "shell/src/gtk/bridge.h"
-#include "shell/src/gtk/json_text.h"
 #include "shell/src/gtk/opener.h"
 #include "shell/src/gtk/router.h"
 #include "shell/src/gtk/updater.h"
@@ -172,9 +173,11 @@ class BridgeTest : public ::testing::Test {
   }
 
   static Settled settle(const std::string& json) {
-    const auto members = json_text::object_members(json);
-    if (!members) return {false, "unreadable: " + json};
-    return {members->at("ok") == "true", json_text::string_value(members->at("text")).value_or("")};
+    const auto settled = json::parse_value(json);
+    const json::Value* ok = settled ? settled->find("ok") : nullptr;
+    const json::Value* text = settled ? settled->find("text") : nullptr;
+    if (ok == nullptr || text == nullptr) return {false, "unreadable: " + json};
+    return {*ok == json::Value::boolean(true), text->as_string()};
   }
 
   static App* app;
@@ -199,11 +202,15 @@ TEST_F(BridgeTest, CommandRoundTrip) {
   EXPECT_EQ(recorded->calls.back(), "is_unlocked {}");
 }
 
-TEST_F(BridgeTest, PayloadTravelsByteForByte) {
-  const std::string payload = R"({"length": 20.5, "name":"Grüße \u00e9", "n":[1e2, -0]})";
+// The dispatcher parses the payload, so what matters is that it arrives with the same value.
+TEST_F(BridgeTest, PayloadArrivesWithTheSameValue) {
+  const std::string payload = R"({"length": 20.5, "name":"Grüße \u00e9", "n":[1e2, -0, 7]})";
   const Settled answer = post(R"({"cmd":"echo","payload":)" + payload + "}");
   EXPECT_TRUE(answer.ok);
-  EXPECT_EQ(answer.text, payload);
+  const auto sent = json::parse_value(payload);
+  const auto arrived = json::parse_value(answer.text);
+  ASSERT_TRUE(sent && arrived) << answer.text;
+  EXPECT_EQ(*arrived, *sent);
 }
 
 TEST_F(BridgeTest, RejectionCarriesTheJsonText) {
@@ -227,6 +234,8 @@ TEST_F(BridgeTest, BadCallsGetOneRejectionAndReachNothing) {
       {"is_unlocked", R"("invalid command message)"},
       {R"({"payload":{}})", R"("invalid command message)"},
       {R"({"cmd":["is_unlocked"]})", R"("invalid command message)"},
+      {R"({"cmd":"is_unlocked","payload":)" + std::string(5000, '[') + std::string(5000, ']') + "}",
+       R"("invalid command message)"},
       {R"({"cmd":"plugin:nobody|run"})", R"("Command plugin:nobody|run is not allowed)"},
       {R"({"cmd":"plugin:window|set_title","payload":{"value":"x"}})",
        R"("Command plugin:window|set_title is not allowed)"},
@@ -281,6 +290,10 @@ TEST_F(BridgeTest, NavigationAwayFromTheOwnOriginIsRefused) {
 }
 
 TEST_F(BridgeTest, NewWindowLinksGoToTheOpener) {
+  {
+    std::lock_guard lock(recorded->mutex);
+    recorded->launched.clear();  // the suite shares one record; start from an empty one
+  }
   page(
       "const a = document.createElement('a'); a.href = 'https://example.org/help'; a.target = "
       "'_blank';"
@@ -325,8 +338,9 @@ TEST_F(BridgeTest, CallsFromAForeignOriginAreRefused) {
     ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view); }));
     const Settled answer = post(R"({"cmd":"is_unlocked"})", view);
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.text,
-              json_text::quote(Bridge::foreign_origin_text("https://foreign.example/")));
+    std::string expected;
+    json::write_string(expected, Bridge::foreign_origin_text("https://foreign.example/"));
+    EXPECT_EQ(answer.text, expected);
   }
   EXPECT_EQ(handled, 0);
   g_object_unref(view);
@@ -342,6 +356,10 @@ namespace {
 // A new window that the link script does not catch (a named target) still goes to the opener,
 // through the web view's new-window decision.
 TEST_F(BridgeTest, NewWindowRequestsGoToTheOpener) {
+  {
+    std::lock_guard lock(recorded->mutex);
+    recorded->launched.clear();  // the suite shares one record; start from an empty one
+  }
   page(
       "const a = document.createElement('a'); a.href = 'https://example.org/named'; "
       "a.target = 'helpwindow'; document.body.appendChild(a); a.click(); return null;");
