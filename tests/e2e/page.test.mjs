@@ -139,3 +139,79 @@ test('unknown paths get the page shell', async (t) => {
   }
   assert.match(shell, /<html lang="de">/);
 });
+
+test('the page shell carries its head and mounts the page beside its start-up script', async (t) => {
+  const host = await startDevhost(t);
+  const page = await browser.newPage();
+  t.after(() => page.close());
+  await page.goto(host.url);
+  await page.locator('.startup-status:not([data-screen="loading"])').waitFor({ timeout: 10_000 });
+  const head = await page.evaluate(() => ({
+    charset: document.characterSet,
+    viewport: document.querySelector('meta[name="viewport"]')?.getAttribute('content'),
+    icon: document.querySelector('link[rel="icon"]')?.getAttribute('href'),
+    container: document.querySelector('.gate')?.parentElement?.querySelector(':scope > script') !== null,
+  }));
+  assert.deepEqual(head, {
+    charset: 'UTF-8',
+    viewport: 'width=device-width, initial-scale=1',
+    icon: '/favicon.png',
+    container: true,
+  });
+  const icon = await fetch(`${host.origin}/favicon.png`);
+  assert.equal(icon.headers.get('content-type'), 'image/png');
+  assert.deepEqual([...new Uint8Array(await icon.arrayBuffer()).slice(1, 4)], [0x50, 0x4e, 0x47]);
+});
+
+// The commands the page sends, in the order it sends them, once it has shown `screen` and sent
+// at least `count` of them (waiting a little longer for any that should not come).
+async function commandsSent(url, screen, count) {
+  const page = await browser.newPage();
+  const sent = [];
+  page.on('request', (request) => {
+    const { pathname } = new URL(request.url());
+    if (pathname.startsWith('/invoke/')) sent.push(decodeURIComponent(pathname.slice(8)));
+  });
+  try {
+    await page.goto(url);
+    await page.locator(`.startup-status[data-screen="${screen}"]`).waitFor({ timeout: 10_000 });
+    for (const deadline = Date.now() + 10_000; sent.length < count && Date.now() < deadline; ) {
+      await page.waitForTimeout(50);
+    }
+    await page.waitForTimeout(200);
+    return sent;
+  } finally {
+    await page.close();
+  }
+}
+
+test('start-up asks is_unlocked first, then loads the open vault, and refreshes its codes', async (t) => {
+  const host = await startDevhost(t);
+  assert.deepEqual(await commandsSent(host.url, 'create', 3), [
+    'is_unlocked',
+    'vault_exists',
+    'plugin:updater|check',
+  ]);
+
+  await host.call('create_vault', { masterPassword: 'korrekt-pferd-batterie' });
+  const totp = { secret: 'JBSWY3DPEHPK3PXP', issuer: '', account: '', algorithm: 'Sha1', digits: 6, period: 30 };
+  const entry = (title, withCode) => ({
+    id: '', kind: 'login', title, favorite: false, folder: null, login: null,
+    totp: withCode ? totp : null, note: null, created_at: 0, updated_at: 0,
+  });
+  await host.call('save_item', { item: entry('Mit Code', true) });
+  await host.call('save_item', { item: entry('Ohne Code', false) });
+
+  // The start-up round, then at least one tick of the code timer.
+  const sent = await commandsSent(host.url, 'app', 6);
+  assert.deepEqual(sent.slice(0, 5), [
+    'is_unlocked',
+    'list_items',
+    'totp_code',
+    'sync_status',
+    'plugin:updater|check',
+  ]);
+  assert.ok(!sent.includes('vault_exists'), sent.join(' '));
+  assert.ok(sent.length >= 6, sent.join(' '));
+  assert.ok(sent.slice(5).every((name) => name === 'totp_code'), sent.join(' '));
+});

@@ -92,6 +92,24 @@ describe('start-up', () => {
     failing.stop();
   });
 
+  it('starts the code timer and checks for an update once even after a failed start-up', async () => {
+    const checkUpdate = vi.fn(() => null);
+    const totpCode = vi.fn(() => code('000001'));
+    const page = new PageState(
+      fakeApi({ isUnlocked: () => Promise.reject('Zugriff verweigert'), checkUpdate, totpCode }),
+    );
+    await page.start();
+    expect(page.screen).toBe('create');
+    // The timer runs for the whole life of the page; it only starts calling once the main
+    // screen shows.
+    page.itemList = [row('a', true)];
+    page.screen = 'app';
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(totpCode).toHaveBeenCalledTimes(2);
+    expect(checkUpdate).toHaveBeenCalledTimes(1);
+    page.stop();
+  });
+
   it('refreshes the codes every second until it is stopped', async () => {
     const totpCode = vi.fn(() => code('000001'));
     const page = new PageState(
