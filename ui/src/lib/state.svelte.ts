@@ -42,6 +42,9 @@ export class PageState {
   generatorDigits = $state(true);
   generatorSymbols = $state(true);
   codeTimer: ReturnType<typeof setInterval> | undefined;
+  // Counts tear-downs: a start-up still waiting for its first answers when the page is torn down
+  // must not start a timer that nothing would stop.
+  private teardowns = 0;
 
   filteredItems = $derived(filterItems(this.itemList, this.search));
   totpItems = $derived(this.filteredItems.filter((item) => item.has_totp));
@@ -130,6 +133,7 @@ export class PageState {
   // look for an update once without waiting for it.
   async start(): Promise<void> {
     document.title = 'Quillhaven';
+    const teardowns = this.teardowns;
     try {
       if (await this.api.isUnlocked()) {
         await this.enterApp();
@@ -140,6 +144,7 @@ export class PageState {
       this.error = errorText(rejection);
       this.screen = 'create';
     }
+    if (teardowns !== this.teardowns) return;
     this.codeTimer = setInterval(() => void this.refreshCodes(), CODE_REFRESH_MS);
     this.api.checkUpdate().then(
       (update) => {
@@ -150,6 +155,7 @@ export class PageState {
   }
 
   stop(): void {
+    this.teardowns++;
     if (this.codeTimer !== undefined) clearInterval(this.codeTimer);
     this.codeTimer = undefined;
   }

@@ -110,6 +110,38 @@ describe('start-up', () => {
     page.stop();
   });
 
+  it('starts no code timer when the page was torn down while start-up waited', async () => {
+    let answer!: (unlocked: boolean) => void;
+    const totpCode = vi.fn(() => code('000001'));
+    const page = new PageState(
+      fakeApi({
+        isUnlocked: () => new Promise<boolean>((resolve) => (answer = resolve)),
+        vaultExists: () => true,
+        checkUpdate: () => null,
+        totpCode,
+      }),
+    );
+    const started = page.start();
+    await vi.advanceTimersByTimeAsync(0);
+    page.stop();
+    answer(false);
+    await started;
+    page.itemList = [row('a', true)];
+    page.screen = 'app';
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(totpCode).not.toHaveBeenCalled();
+
+    // Mounted again, the page starts its timer as usual.
+    const restarted = page.start();
+    await vi.advanceTimersByTimeAsync(0);
+    answer(false);
+    await restarted;
+    page.screen = 'app';
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(totpCode).toHaveBeenCalledTimes(1);
+    page.stop();
+  });
+
   it('refreshes the codes every second until it is stopped', async () => {
     const totpCode = vi.fn(() => code('000001'));
     const page = new PageState(
