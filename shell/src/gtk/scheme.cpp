@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include <string>
+#include <string_view>
 
 #include "shell/src/assets/asset_set.h"
 #include "shell/src/gtk/origin.h"
@@ -16,24 +17,46 @@ void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* messag
   g_error_free(error);
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes each "%XX" once; a "%" that does not start an escape is kept as it stands, so that a
+// path no file has still reaches the fallbacks instead of failing the request.
+std::string percent_decode(std::string_view encoded) {
+  std::string decoded;
+  decoded.reserve(encoded.size());
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '%' && i + 2 < encoded.size() && hex_value(encoded[i + 1]) >= 0 &&
+        hex_value(encoded[i + 2]) >= 0) {
+      decoded.push_back(
+          static_cast<char>(hex_value(encoded[i + 1]) * 16 + hex_value(encoded[i + 2])));
+      i += 2;
+    } else {
+      decoded.push_back(encoded[i]);
+    }
+  }
+  return decoded;
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto& assets = *static_cast<const AssetSet*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  // The path stays as the page encoded it (GLib would decode it, and refuse a stray "%").
+  GUri* parsed = g_uri_parse(
+      uri, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_PARSE_RELAXED), nullptr);
   if (parsed == nullptr || !is_app_origin(uri)) {
     if (parsed != nullptr) g_uri_unref(parsed);
     fail(request, G_IO_ERROR_NOT_FOUND, "not an address of this program");
     return;
   }
-  // The path arrives percent-encoded; the table holds plain paths.
-  char* path = g_uri_unescape_string(g_uri_get_path(parsed), nullptr);
+  // The table holds plain paths.
+  const std::string path = percent_decode(g_uri_get_path(parsed));
   g_uri_unref(parsed);
-  if (path == nullptr) {
-    fail(request, G_IO_ERROR_INVALID_ARGUMENT, "malformed path");
-    return;
-  }
   auto asset = serve_asset(assets, path);
-  g_free(path);
   if (!asset) {
     fail(request, G_IO_ERROR_NOT_FOUND, "asset not found");
     return;

@@ -282,6 +282,22 @@ TEST_F(BridgeTest, UnknownPathsGetThePageShell) {
   EXPECT_NE(page("return await (await fetch('/module.js')).text();"), shell);
 }
 
+// The path is percent-decoded exactly once, and a stray "%" is just a character of a path that
+// is not in the set.
+TEST_F(BridgeTest, RequestPathsAreDecodedOnce) {
+  const auto fetch_text = [](const char* path) {
+    return page(std::string("try { return await (await fetch('") + path +
+                "')).text(); } catch (e) { return 'failed: ' + e.message; }");
+  };
+  const std::string shell = fetch_text("/index.html");
+  const std::string module = fetch_text("/module.js");
+  EXPECT_EQ(fetch_text("/module%2Ejs"), module);
+  EXPECT_EQ(fetch_text("/module%252Ejs"), shell);
+  for (const char* path : {"/%zz", "/50%", "/a%00b", "/%ff"}) {
+    EXPECT_EQ(fetch_text(path), shell) << path;
+  }
+}
+
 TEST_F(BridgeTest, NavigationAwayFromTheOwnOriginIsRefused) {
   page("location.href = 'https://example.invalid/'; return null;");
   spin_for(0.5);
