@@ -22,13 +22,17 @@ class VaultError {
 
   static VaultError wrong_password_or_corrupt() { return VaultError(Kind::WrongPasswordOrCorrupt); }
   // `reason`: the key-derivation function's English description of why it refused.
-  static VaultError crypto(std::string reason) { return VaultError(Kind::Crypto, std::move(reason)); }
+  static VaultError crypto(std::string reason) {
+    return VaultError(Kind::Crypto, std::move(reason));
+  }
   static VaultError unsupported_format() { return VaultError(Kind::UnsupportedFormat); }
   // `json_error`: the display text of the JSON layer's error.
   static VaultError serialization(std::string json_error) {
     return VaultError(Kind::Serialization, std::move(json_error));
   }
-  static VaultError encoding(std::string what) { return VaultError(Kind::Encoding, std::move(what)); }
+  static VaultError encoding(std::string what) {
+    return VaultError(Kind::Encoding, std::move(what));
+  }
   // "erwartete N Bytes": a decoded value of the wrong length.
   static VaultError encoding_expected_bytes(std::size_t expected);
   static VaultError random_unavailable() { return VaultError(Kind::RandomUnavailable); }
@@ -44,7 +48,8 @@ class VaultError {
   bool operator==(const VaultError&) const = default;
 
  private:
-  explicit VaultError(Kind kind, std::string detail = {}) : kind_(kind), detail_(std::move(detail)) {}
+  explicit VaultError(Kind kind, std::string detail = {})
+      : kind_(kind), detail_(std::move(detail)) {}
 
   Kind kind_;
   std::string detail_;

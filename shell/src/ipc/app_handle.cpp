@@ -6,8 +6,7 @@
 
 namespace qh::shell {
 
-AppHandle::AppHandle(std::string identifier,
-                     std::optional<std::filesystem::path> data_dir_override,
+AppHandle::AppHandle(std::string identifier, std::optional<std::filesystem::path> data_dir_override,
                      std::shared_ptr<BlockingPool> pool)
     : identifier_(std::move(identifier)),
       data_dir_override_(std::move(data_dir_override)),
