@@ -3,8 +3,6 @@
 // dispatcher, and how long one command round trip through the real bridge (is_unlocked, from the
 // page's postMessage to its promise settling) takes on average over 1,000 calls in a row.
 #include <glib.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +21,7 @@
 #include "shell/src/gtk/opener.h"
 #include "shell/src/gtk/process.h"
 #include "shell/src/gtk/updater.h"
+#include "shell/tests/gtk/xvfb.h"
 
 namespace {
 
@@ -60,34 +59,11 @@ class RoundTripProbe final : public qh::shell::Plugin {
   std::string script_;
 };
 
-pid_t start_xvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return 0;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    // Xvfb reports the displays it skipped on its way; only the number it chose matters.
-    if (FILE* quiet = std::freopen("/dev/null", "w", stderr); quiet == nullptr) _exit(127);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-           "1280x800x24", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-  close(fds[0]);
-  setenv("DISPLAY", (":" + number).c_str(), 1);
-  return pid;
-}
-
 }  // namespace
 
 int main() {
   const auto entered = Clock::now();
-  pid_t xvfb = 0;
-  if (std::getenv("DISPLAY") == nullptr) xvfb = start_xvfb();
+  qh::shell::testing::ensure_display();
   // The display server's own start is not the program's start-up.
   const auto started = Clock::now();
   const std::filesystem::path data =
@@ -160,9 +136,6 @@ int main() {
               std::chrono::duration<double, std::milli>(started - entered).count());
   std::filesystem::remove_all(data);
   std::fflush(nullptr);
-  if (xvfb > 0) {
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-  }
+  qh::shell::testing::stop_display();
   std::_Exit(code == 0 && first_command && round_trip_ms ? 0 : 1);
 }

@@ -19,10 +19,15 @@ void stop_server() {
   if (server > 0) {
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
+    server = 0;
   }
 }
 
 }  // namespace
+
+void stop_display() {
+  stop_server();
+}
 
 void ensure_display() {
   // A DISPLAY of the form ":N" counts only when its server's socket is there.

@@ -6,4 +6,8 @@ namespace qh::shell::testing {
 // not running, starts a private Xvfb for the rest of the test process and points DISPLAY at it.
 void ensure_display();
 
+// Stops the Xvfb that ensure_display started, if any; for programs that leave through _Exit,
+// which skips the exit handler that would otherwise stop it.
+void stop_display();
+
 }  // namespace qh::shell::testing
