@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -8,25 +7,27 @@
 #include <span>
 #include <string>
 
+#include "core/src/sys/secret_key.h"
+
 namespace qh::sync {
 
-// The per-user key that seals the session tokens. Wiped when it goes away; never copied.
+// The per-user key that seals the session tokens. Wiped when it goes away, and when its bytes
+// move into another key; never copied.
 class SessionKey {
  public:
-  static constexpr std::size_t kSize = 32;
+  static constexpr std::size_t kSize = sys::SecretKey::kSize;
 
   SessionKey() = default;
   SessionKey(const SessionKey&) = delete;
   SessionKey& operator=(const SessionKey&) = delete;
-  SessionKey(SessionKey&& other) noexcept;
-  SessionKey& operator=(SessionKey&& other) noexcept;
-  ~SessionKey();
+  SessionKey(SessionKey&&) noexcept = default;
+  SessionKey& operator=(SessionKey&&) noexcept = default;
 
-  std::span<std::uint8_t, kSize> bytes() { return bytes_; }
-  std::span<const std::uint8_t, kSize> bytes() const { return bytes_; }
+  std::span<std::uint8_t, kSize> bytes() { return key_.bytes(); }
+  std::span<const std::uint8_t, kSize> bytes() const { return key_.bytes(); }
 
  private:
-  std::array<std::uint8_t, kSize> bytes_{};
+  sys::SecretKey key_;
 };
 
 // Where the key is kept between runs. Errors are the keeping facility's own texts.
