@@ -67,16 +67,10 @@ std::expected<SessionKey, std::string> key_for_saving(KeyStore& keys, sys::Rando
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> session_path(const shell::AppHandle& app) {
-  auto folder = files::data_dir(app);
-  if (!folder) return std::unexpected(std::move(folder.error()));
-  return *folder / kSessionFileName;
+  return files::data_file_path(app, kSessionFileName);
 }
 
 std::optional<Session> SessionStore::load(const shell::AppHandle& app) const {
-  return load_unlocked(app);
-}
-
-std::optional<Session> SessionStore::load_unlocked(const shell::AppHandle& app) const {
   auto path = session_path(app);
   if (!path) return std::nullopt;
   auto text = files::read_text_file(*path);
@@ -131,7 +125,7 @@ std::expected<void, std::string> SessionStore::remove(const shell::AppHandle& ap
 std::expected<bool, std::string> SessionStore::update(
     const shell::AppHandle& app, const std::function<void(Session&)>& change) const {
   std::lock_guard lock(session_file_mutex());
-  auto session = load_unlocked(app);
+  auto session = load(app);
   if (!session) return false;
   change(*session);
   if (auto saved = save_unlocked(app, *session); !saved) {

@@ -48,7 +48,6 @@ class SessionStore {
                                                      std::uint64_t revision) const;
 
  private:
-  std::optional<Session> load_unlocked(const shell::AppHandle& app) const;
   std::expected<void, std::string> save_unlocked(const shell::AppHandle& app,
                                                  const Session& session) const;
 
