@@ -42,4 +42,11 @@ std::expected<std::filesystem::path, std::string> data_dir(const shell::AppHandl
   return *folder;
 }
 
+std::expected<std::filesystem::path, std::string> data_file_path(const shell::AppHandle& app,
+                                                                 std::string_view file_name) {
+  auto folder = data_dir(app);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  return *folder / file_name;
+}
+
 }  // namespace qh::files

@@ -5,9 +5,7 @@
 namespace qh::app {
 
 std::expected<std::filesystem::path, std::string> vault_path(const shell::AppHandle& app) {
-  auto folder = files::data_dir(app);
-  if (!folder) return std::unexpected(std::move(folder.error()));
-  return *folder / kVaultFileName;
+  return files::data_file_path(app, kVaultFileName);
 }
 
 std::expected<void, std::string> persist(const shell::AppHandle& app, vault::OpenVault& vault,
