@@ -7,6 +7,7 @@
 
 #include "core/src/json/describe.h"
 #include "core/src/json/messages.h"
+#include "core/src/json/utf8.h"
 
 namespace qh::json {
 
@@ -32,46 +33,15 @@ constexpr std::array<bool, 256> kStringSpecial = [] {
 // The length of the well-formed UTF-8 sequence at `p` (whose first byte is 0x80 or above), 0
 // when it is malformed, or -1 when the text ends inside it.
 int utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-  const unsigned char lead = p[0];
-  int length;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // no overlong forms
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < length; ++i) {
+  const Utf8Lead lead = utf8_lead(p[0]);
+  if (lead.length == 0) return 0;
+  for (int i = 1; i < lead.length; ++i) {
     if (p + i >= end) return -1;
-    const unsigned char lo = i == 1 ? low : 0x80, hi = i == 1 ? high : 0xBF;
+    const unsigned char lo = i == 1 ? lead.second_low : 0x80;
+    const unsigned char hi = i == 1 ? lead.second_high : 0xBF;
     if (p[i] < lo || p[i] > hi) return 0;
   }
-  return length;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  return lead.length;
 }
 
 int hex_digit(char c) {
@@ -417,7 +387,7 @@ std::expected<void, Error> Reader::escape(std::string& out) {
     }
     cp = 0x10000 + ((cp - 0xD800) << 10) + (*trailing - 0xDC00);
   }
-  append_utf8(out, cp);
+  append_utf8(out, static_cast<char32_t>(cp));
   return {};
 }
 

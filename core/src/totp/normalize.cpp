@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/src/json/utf8.h"
 #include "core/src/totp/secret.h"
 #include "core/src/totp/utf8.h"
 #include "core/src/totp/white_space.h"
@@ -57,7 +58,7 @@ class UpperCaser {
     for (std::int32_t i = 0; i < length;) {
       UChar32 code_point = 0;
       U16_NEXT(upper_.data(), i, length, code_point);
-      append_utf8(out_, static_cast<char32_t>(code_point));
+      json::append_utf8(out_, static_cast<char32_t>(code_point));
     }
     pending_.clear();
   }

@@ -14,9 +14,6 @@ inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 // Requires pos < bytes.size().
 char32_t next_code_point(std::string_view bytes, std::size_t& pos);
 
-// Appends the UTF-8 form of a Unicode scalar value.
-void append_utf8(std::string& out, char32_t code_point);
-
 // The bytes read as UTF-8, with one U+FFFD in place of each maximal ill-formed subsequence.
 // The result is always well-formed UTF-8; well-formed input comes back unchanged.
 std::string to_valid_utf8(std::string_view bytes);
