@@ -5,6 +5,7 @@
 #include "core/src/json/record.h"
 #include "core/src/json/values.h"
 #include "core/src/json/writer.h"
+#include "core/src/vault/item_records.h"
 
 namespace qh::vault {
 
@@ -15,24 +16,8 @@ using json::Field;
 using json::Reader;
 using json::RecordDescription;
 
-constexpr Field kCustomFieldFields[] = {{"name", true}, {"value", true}, {"hidden"}};
-constexpr RecordDescription kCustomFieldSpec{"CustomField", kCustomFieldFields};
-
-constexpr Field kLoginDataFields[] = {{"username"}, {"email"}, {"password"},
-                                      {"url"},      {"notes"}, {"custom_fields"}};
-constexpr RecordDescription kLoginDataSpec{"LoginData", kLoginDataFields};
-
-constexpr Field kTotpDataFields[] = {{"secret", true}, {"issuer"}, {"account"},
-                                     {"algorithm"},    {"digits"}, {"period"}};
-constexpr RecordDescription kTotpDataSpec{"TotpData", kTotpDataFields};
-
-constexpr Field kItemFields[] = {{"id", true},   {"kind", true}, {"title", true}, {"favorite"},
-                                 {"folder"},     {"login"},      {"totp"},        {"note"},
-                                 {"created_at"}, {"updated_at"}};
-constexpr RecordDescription kItemSpec{"Item", kItemFields};
-
 constexpr Field kVaultDataFields[] = {{"items"}, {"folders"}};
-constexpr RecordDescription kVaultDataSpec{"VaultData", kVaultDataFields};
+constexpr RecordDescription kVaultDataRecord{"VaultData", kVaultDataFields};
 
 // Stores a reader's result in a field of the record being read.
 template <class T>
@@ -152,7 +137,7 @@ std::expected<TotpAlgorithm, Error> read_totp_algorithm_json(Reader& r) {
 
 std::expected<CustomField, Error> read_custom_field_json(Reader& r) {
   CustomField field;
-  auto done = json::read_record(r, kCustomFieldSpec, [&](std::size_t index) {
+  auto done = json::read_record(r, kCustomFieldRecord, [&](std::size_t index) {
     switch (index) {
       case 0:
         return json::read_string(r, field.name);
@@ -167,7 +152,7 @@ std::expected<CustomField, Error> read_custom_field_json(Reader& r) {
 
 std::expected<LoginData, Error> read_login_data_json(Reader& r) {
   LoginData login;
-  auto done = json::read_record(r, kLoginDataSpec, [&](std::size_t index) {
+  auto done = json::read_record(r, kLoginDataRecord, [&](std::size_t index) {
     switch (index) {
       case 0:
         return json::read_string(r, login.username);
@@ -188,7 +173,7 @@ std::expected<LoginData, Error> read_login_data_json(Reader& r) {
 
 std::expected<TotpData, Error> read_totp_data_json(Reader& r) {
   TotpData totp;
-  auto done = json::read_record(r, kTotpDataSpec, [&](std::size_t index) {
+  auto done = json::read_record(r, kTotpDataRecord, [&](std::size_t index) {
     switch (index) {
       case 0:
         return json::read_string(r, totp.secret);
@@ -209,7 +194,7 @@ std::expected<TotpData, Error> read_totp_data_json(Reader& r) {
 
 std::expected<Item, Error> read_item_json(Reader& r) {
   Item item;
-  auto done = json::read_record(r, kItemSpec, [&](std::size_t index) {
+  auto done = json::read_record(r, kItemRecord, [&](std::size_t index) {
     switch (index) {
       case 0:
         return json::read_string(r, item.id);
@@ -238,7 +223,7 @@ std::expected<Item, Error> read_item_json(Reader& r) {
 
 std::expected<VaultData, Error> read_vault_data_json(Reader& r) {
   VaultData data;
-  auto done = json::read_record(r, kVaultDataSpec, [&](std::size_t index) {
+  auto done = json::read_record(r, kVaultDataRecord, [&](std::size_t index) {
     if (index == 0) return json::read_list(r, data.items, read_item_json);
     return json::read_list(r, data.folders, json::read_string);
   });

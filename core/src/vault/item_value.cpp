@@ -10,6 +10,7 @@
 #include "core/src/json/messages.h"
 #include "core/src/json/record.h"
 #include "core/src/vault/item_json.h"
+#include "core/src/vault/item_records.h"
 
 namespace qh::vault {
 
@@ -22,47 +23,6 @@ namespace messages = json::messages;
 using Done = std::expected<void, Error>;
 
 constexpr std::string_view kFewerElements = "fewer elements in array";
-
-constexpr std::array<json::Field, 10> kItemFields{{
-    {"id", true},
-    {"kind", true},
-    {"title", true},
-    {"favorite", false},
-    {"folder", false},
-    {"login", false},
-    {"totp", false},
-    {"note", false},
-    {"created_at", false},
-    {"updated_at", false},
-}};
-constexpr json::RecordDescription kItemSpec{"Item", kItemFields};
-
-constexpr std::array<json::Field, 6> kLoginFields{{
-    {"username", false},
-    {"email", false},
-    {"password", false},
-    {"url", false},
-    {"notes", false},
-    {"custom_fields", false},
-}};
-constexpr json::RecordDescription kLoginSpec{"LoginData", kLoginFields};
-
-constexpr std::array<json::Field, 3> kCustomFieldFields{{
-    {"name", true},
-    {"value", true},
-    {"hidden", false},
-}};
-constexpr json::RecordDescription kCustomFieldSpec{"CustomField", kCustomFieldFields};
-
-constexpr std::array<json::Field, 6> kTotpFields{{
-    {"secret", true},
-    {"issuer", false},
-    {"account", false},
-    {"algorithm", false},
-    {"digits", false},
-    {"period", false},
-}};
-constexpr json::RecordDescription kTotpSpec{"TotpData", kTotpFields};
 
 Error invalid_type(const Value& found, std::string_view expectation) {
   return Error::plain(messages::invalid_type(json::describe_found(found), expectation));
@@ -201,7 +161,7 @@ std::expected<Enum, Error> enum_from_value(const Value& value,
 
 std::expected<LoginData, Error> login_record(const Value& value) {
   LoginData login;
-  Done done = read_record(value, kLoginSpec, [&](std::size_t field, const Value& v) -> Done {
+  Done done = read_record(value, kLoginDataRecord, [&](std::size_t field, const Value& v) -> Done {
     switch (field) {
       case 0:
         return read_string(v, login.username);
@@ -223,7 +183,7 @@ std::expected<LoginData, Error> login_record(const Value& value) {
 
 std::expected<TotpData, Error> totp_record(const Value& value) {
   TotpData totp;
-  Done done = read_record(value, kTotpSpec, [&](std::size_t field, const Value& v) -> Done {
+  Done done = read_record(value, kTotpDataRecord, [&](std::size_t field, const Value& v) -> Done {
     switch (field) {
       case 0:
         return read_string(v, totp.secret);
@@ -251,7 +211,7 @@ std::expected<TotpData, Error> totp_record(const Value& value) {
 
 std::expected<Item, Error> item_from_value(const Value& value) {
   Item item;
-  Done done = read_record(value, kItemSpec, [&](std::size_t field, const Value& v) -> Done {
+  Done done = read_record(value, kItemRecord, [&](std::size_t field, const Value& v) -> Done {
     switch (field) {
       case 0:
         return read_string(v, item.id);
@@ -307,16 +267,17 @@ std::expected<std::optional<TotpData>, Error> totp_data_from_value(const Value& 
 
 std::expected<CustomField, Error> custom_field_from_value(const Value& value) {
   CustomField custom;
-  Done done = read_record(value, kCustomFieldSpec, [&](std::size_t field, const Value& v) -> Done {
-    switch (field) {
-      case 0:
-        return read_string(v, custom.name);
-      case 1:
-        return read_string(v, custom.value);
-      default:
-        return read_bool(v, custom.hidden);
-    }
-  });
+  Done done =
+      read_record(value, kCustomFieldRecord, [&](std::size_t field, const Value& v) -> Done {
+        switch (field) {
+          case 0:
+            return read_string(v, custom.name);
+          case 1:
+            return read_string(v, custom.value);
+          default:
+            return read_bool(v, custom.hidden);
+        }
+      });
   if (!done) return std::unexpected(std::move(done.error()));
   return custom;
 }
