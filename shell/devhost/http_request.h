@@ -34,7 +34,4 @@ struct HttpRefusal {
 std::expected<std::size_t, HttpRefusal> parse_request_head(std::string_view head,
                                                            HttpRequest& request);
 
-// Decodes %XX escapes; nothing on a '%' without two hex digits after it.
-std::optional<std::string> percent_decode(std::string_view text);
-
 }  // namespace qh::devhost

@@ -7,6 +7,7 @@
 
 #include "shell/src/assets/asset_set.h"
 #include "shell/src/gtk/origin.h"
+#include "shell/src/ipc/percent_decode.h"
 
 namespace qh::shell {
 namespace {
@@ -15,31 +16,6 @@ void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* messag
   GError* error = g_error_new_literal(G_IO_ERROR, code, message);
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Decodes each "%XX" once; a "%" that does not start an escape is kept as it stands, so that a
-// path no file has still reaches the fallbacks instead of failing the request.
-std::string percent_decode(std::string_view encoded) {
-  std::string decoded;
-  decoded.reserve(encoded.size());
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] == '%' && i + 2 < encoded.size() && hex_value(encoded[i + 1]) >= 0 &&
-        hex_value(encoded[i + 2]) >= 0) {
-      decoded.push_back(
-          static_cast<char>(hex_value(encoded[i + 1]) * 16 + hex_value(encoded[i + 2])));
-      i += 2;
-    } else {
-      decoded.push_back(encoded[i]);
-    }
-  }
-  return decoded;
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -53,8 +29,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     fail(request, G_IO_ERROR_NOT_FOUND, "not an address of this program");
     return;
   }
-  // The table holds plain paths.
-  const std::string path = percent_decode(g_uri_get_path(parsed));
+  // The table holds plain paths. A stray "%" stays a character of the path, so that such a path
+  // still reaches the fallbacks instead of failing the request.
+  const std::string path = percent_decode_keeping_strays(g_uri_get_path(parsed));
   g_uri_unref(parsed);
   auto asset = serve_asset(assets, path);
   if (!asset) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qh::shell {
+
+// Decodes each "%XX" escape (two hex digits, either case) to its byte, exactly once: "%252E"
+// becomes "%2E". A "%" that does not start such an escape makes the text malformed: nothing.
+std::optional<std::string> percent_decode(std::string_view text);
+
+// The same, except that a "%" which does not start an escape stays as written, so that every
+// text decodes.
+std::string percent_decode_keeping_strays(std::string_view text);
+
+}  // namespace qh::shell

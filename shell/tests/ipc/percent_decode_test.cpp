@@ -1,0 +1,38 @@
+#include "shell/src/ipc/percent_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace qh::shell {
+namespace {
+
+TEST(PercentDecode, EscapesAreDecodedOnceAndStraysDependOnTheCaller) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* text;
+    std::optional<std::string> strict;  // nothing: malformed
+    std::string keeping_strays;
+  };
+  const Case cases[] = {
+      {"/index.html", "/index.html", "/index.html"},
+      {"/a%20b%2Fc", "/a b/c", "/a b/c"},
+      {"%4a%4A", "JJ", "JJ"},
+      {"/module%252Ejs", "/module%2Ejs", "/module%2Ejs"},
+      {"/a%00b", "/a\0b"s, "/a\0b"s},
+      {"/%ff", "/\xff", "/\xff"},
+      {"/%zz", std::nullopt, "/%zz"},
+      {"/50%", std::nullopt, "/50%"},
+      {"/%4", std::nullopt, "/%4"},
+      {"%g1%41", std::nullopt, "%g1A"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(percent_decode(c.text), c.strict) << c.text;
+    EXPECT_EQ(percent_decode_keeping_strays(c.text), c.keeping_strays) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace qh::shell
