@@ -12,7 +12,7 @@ constexpr json::Field kSessionFields[] = {
     {"sub", true},           {"name", true},       {"access_token", true},
     {"refresh_token", true}, {"expires_at", true}, {"last_revision", false},
 };
-constexpr json::RecordDescription kSessionSpec{"Session", kSessionFields};
+constexpr json::RecordDescription kSessionRecord{"Session", kSessionFields};
 
 }  // namespace
 
@@ -37,7 +37,7 @@ std::string session_to_json(const Session& session) {
 std::expected<Session, json::Error> session_from_json(std::string_view text) {
   return json::read_document(text, [](json::Reader& r) -> std::expected<Session, json::Error> {
     Session session;
-    auto read = json::read_record(r, kSessionSpec, [&](std::size_t field) {
+    auto read = json::read_record(r, kSessionRecord, [&](std::size_t field) {
       switch (field) {
         case 0:
           return json::read_string(r, session.sub);

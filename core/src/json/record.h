@@ -52,7 +52,7 @@ Error too_many_elements(Reader& r);
 // at the second key before its value is read; required fields are checked when the record ends.
 //
 //   KdfHeader h;
-//   auto done = json::read_record(r, kSpec, [&](std::size_t field) {
+//   auto done = json::read_record(r, kKdfHeaderRecord, [&](std::size_t field) {
 //     switch (field) {
 //       case 0: return json::read_string(r, h.algo);
 //       ...

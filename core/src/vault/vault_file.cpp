@@ -16,13 +16,13 @@ constexpr std::array<json::Field, 5> kKdfHeaderFields = {{
     {"p_cost", true},
     {"salt", true},
 }};
-constexpr json::RecordDescription kKdfHeaderSpec{"KdfHeader", kKdfHeaderFields};
+constexpr json::RecordDescription kKdfHeaderRecord{"KdfHeader", kKdfHeaderFields};
 
 constexpr std::array<json::Field, 2> kBlobFields = {{
     {"nonce", true},
     {"ct", true},
 }};
-constexpr json::RecordDescription kBlobSpec{"Blob", kBlobFields};
+constexpr json::RecordDescription kBlobRecord{"Blob", kBlobFields};
 
 constexpr std::array<json::Field, 6> kVaultFileFields = {{
     {"format", true},
@@ -32,7 +32,7 @@ constexpr std::array<json::Field, 6> kVaultFileFields = {{
     {"vault", true},
     {"revision", false},
 }};
-constexpr json::RecordDescription kVaultFileSpec{"VaultFile", kVaultFileFields};
+constexpr json::RecordDescription kVaultFileRecord{"VaultFile", kVaultFileFields};
 
 // Reads a nested record with `read` into `out`.
 template <class T, class Read>
@@ -85,7 +85,7 @@ void write_vault_file_json(std::string& out, const VaultFile& file) {
 
 std::expected<KdfHeader, json::Error> read_kdf_header_json(json::Reader& r) {
   KdfHeader header;
-  auto read = json::read_record(r, kKdfHeaderSpec, [&](std::size_t field) {
+  auto read = json::read_record(r, kKdfHeaderRecord, [&](std::size_t field) {
     switch (field) {
       case 0:
         return json::read_string(r, header.algo);
@@ -105,7 +105,7 @@ std::expected<KdfHeader, json::Error> read_kdf_header_json(json::Reader& r) {
 
 std::expected<Blob, json::Error> read_blob_json(json::Reader& r) {
   Blob blob;
-  auto read = json::read_record(r, kBlobSpec, [&](std::size_t field) {
+  auto read = json::read_record(r, kBlobRecord, [&](std::size_t field) {
     return field == 0 ? json::read_string(r, blob.nonce) : json::read_string(r, blob.ct);
   });
   if (!read) return std::unexpected(std::move(read.error()));
@@ -114,7 +114,7 @@ std::expected<Blob, json::Error> read_blob_json(json::Reader& r) {
 
 std::expected<VaultFile, json::Error> read_vault_file_json(json::Reader& r) {
   VaultFile file;
-  auto read = json::read_record(r, kVaultFileSpec, [&](std::size_t field) {
+  auto read = json::read_record(r, kVaultFileRecord, [&](std::size_t field) {
     switch (field) {
       case 0:
         return json::read_string(r, file.format);

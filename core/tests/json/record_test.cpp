@@ -23,11 +23,11 @@ struct Pair {
 };
 
 constexpr Field kPairFields[] = {{"first", true}, {"second", true}, {"note"}, {"tags"}};
-constexpr RecordDescription kPairSpec{"Pair", kPairFields};
+constexpr RecordDescription kPairRecord{"Pair", kPairFields};
 
 std::expected<Pair, Error> read_pair(Reader& r) {
   Pair pair;
-  auto done = read_record(r, kPairSpec, [&](std::size_t field) {
+  auto done = read_record(r, kPairRecord, [&](std::size_t field) {
     switch (field) {
       case 0:
         return read_string(r, pair.first);
