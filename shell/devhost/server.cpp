@@ -96,7 +96,9 @@ HttpResponse refusal(int status, std::string_view reason) {
   return HttpResponse{status, "text/plain; charset=utf-8", std::string(reason) + "\n"};
 }
 
-// Reads one request. Nothing on a closed or timed-out connection.
+// Reads one request into `request`: nothing once it is there whole, else the refusal to answer
+// with. The refusal has status 0 when the connection closed or went quiet before its first byte
+// and nothing is to be answered.
 std::optional<HttpResponse> read_request(int fd, HttpRequest& request) {
   const Clock::time_point deadline = Clock::now() + kRequestDeadline;
   std::string buffer;
