@@ -6,15 +6,12 @@
 
 #include "core/src/json/describe.h"
 #include "core/src/json/parse.h"
+#include "core/tests/json/support.h"
 
 namespace qh::json {
 namespace {
 
-Value parsed(std::string_view text) {
-  auto value = parse_value(text);
-  EXPECT_TRUE(value.has_value()) << text << ": " << value.error().display();
-  return value ? *value : Value();
-}
+using testing::parsed;
 
 TEST(ParseValue, SortsNumbersIntoThreeKinds) {
   struct Case {

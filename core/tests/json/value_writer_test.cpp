@@ -7,21 +7,15 @@
 
 #include "core/src/json/parse.h"
 #include "core/src/json/value_writer.h"
+#include "core/tests/json/support.h"
 
 namespace qh::json {
 namespace {
 
-Value parsed(std::string_view text) {
-  auto value = parse_value(text);
-  EXPECT_TRUE(value.has_value()) << text << ": " << value.error().display();
-  return value ? *value : Value();
-}
+using testing::parsed;
 
 std::string written(const Value& v) {
-  std::string out = "prefix:";  // writers append, never replace
-  write_value(out, v);
-  EXPECT_EQ(out.substr(0, 7), "prefix:");
-  return out.substr(7);
+  return testing::appended([&](std::string& out) { write_value(out, v); });
 }
 
 TEST(WriteValue, IsCompactAndReadsBackEqual) {

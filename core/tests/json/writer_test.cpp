@@ -7,15 +7,13 @@
 
 #include "core/src/json/parse.h"
 #include "core/src/json/writer.h"
+#include "core/tests/json/support.h"
 
 namespace qh::json {
 namespace {
 
 std::string written_string(std::string_view s) {
-  std::string out = "prefix:";  // writers append, never replace
-  write_string(out, s);
-  EXPECT_EQ(out.substr(0, 7), "prefix:");
-  return out.substr(7);
+  return testing::appended([&](std::string& out) { write_string(out, s); });
 }
 
 TEST(WriteString, EscapesExactlyQuoteBackslashAndControlCharacters) {
