@@ -9,6 +9,7 @@ namespace qh::app {
 namespace {
 
 using testing_support::CommandHarness;
+using testing_support::kMasterPasswordArgs;
 using testing_support::read_file;
 
 struct KeyedCommand {
@@ -51,7 +52,7 @@ std::vector<std::string> hostile_payloads() {
 class BadInput : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(h.call("create_vault", R"({"masterPassword":"correct horse"})").ok);
+    ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
     ASSERT_TRUE(h.call("save_item", R"({"item":{"id":"keep","kind":"note","title":"K"}})").ok);
     file_before = read_file(h.vault_file());
     list_before = h.call("list_items").json;

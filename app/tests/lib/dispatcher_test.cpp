@@ -9,6 +9,7 @@ namespace qh::app {
 namespace {
 
 using testing_support::CommandHarness;
+using testing_support::kMasterPasswordArgs;
 
 TEST(Dispatcher, UnknownNamesAreLeftToTheShell) {
   CommandHarness h;
@@ -164,7 +165,7 @@ TEST(Dispatcher, TheAsynchronousCommandsAnswerTheNotAvailableText) {
 // A body whose file write throws, as a failing allocation deep inside a body would.
 void save_with_a_throwing_writer() {
   CommandHarness h;
-  h.call("create_vault", R"({"masterPassword":"correct horse"})");
+  h.call("create_vault", kMasterPasswordArgs);
   h.services.write_file = [](const std::filesystem::path&,
                              std::string_view) -> std::expected<void, std::string> {
     throw std::runtime_error("disk on fire");

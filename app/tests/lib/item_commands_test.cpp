@@ -10,6 +10,7 @@ namespace {
 
 using testing_support::CommandHarness;
 using testing_support::file_revision;
+using testing_support::kMasterPasswordArgs;
 using testing_support::read_file;
 
 // The RFC 6238 SHA-1 secret "12345678901234567890" in Base32.
@@ -17,9 +18,7 @@ constexpr const char* kRfcSecret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
 
 class ItemCommands : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(h.call("create_vault", R"({"masterPassword":"correct horse"})").ok);
-  }
+  void SetUp() override { ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok); }
 
   std::string save(const std::string& item_json) {
     auto out = h.call("save_item", R"({"item":)" + item_json + "}");
@@ -103,7 +102,7 @@ TEST_F(ItemCommands, DeleteRemovesEveryItemWithTheId) {
   EXPECT_EQ(h.call("delete_item", R"({"id":"dup"})").json, "null");
   EXPECT_EQ(titles(), std::vector<std::string>{"keep"});
   h.call("lock_vault");
-  ASSERT_TRUE(h.call("unlock_vault", R"({"masterPassword":"correct horse"})").ok);
+  ASSERT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
   EXPECT_EQ(titles(), std::vector<std::string>{"keep"});
 }
 

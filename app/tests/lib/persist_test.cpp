@@ -14,9 +14,8 @@ namespace {
 
 using testing_support::CommandHarness;
 using testing_support::file_revision;
+using testing_support::kMasterPasswordArgs;
 using testing_support::read_file;
-
-constexpr const char* kPassword = R"({"masterPassword":"correct horse"})";
 
 std::string save_payload(const std::string& id, const std::string& note) {
   return R"({"item":{"id":")" + id + R"(","kind":"note","title":"T","note":")" + note + "\"}}";
@@ -45,7 +44,7 @@ class FileSizeLimit {
 
 TEST(Persist, EverySaveRaisesTheFileRevisionByOne) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   const std::uint64_t r = file_revision(h.vault_file());
   ASSERT_TRUE(h.call("save_item", save_payload("a", "one")).ok);
   EXPECT_EQ(file_revision(h.vault_file()), r + 1);
@@ -58,19 +57,19 @@ TEST(Persist, EverySaveRaisesTheFileRevisionByOne) {
 
 TEST(Persist, AShorterVaultLeavesNothingOfTheOldContent) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   ASSERT_TRUE(h.call("save_item", save_payload("a", std::string(20000, 'x'))).ok);
   const auto long_size = std::filesystem::file_size(h.vault_file());
   ASSERT_TRUE(h.call("delete_item", R"({"id":"a"})").ok);
   EXPECT_LT(std::filesystem::file_size(h.vault_file()), long_size / 4);
   h.call("lock_vault");
-  EXPECT_TRUE(h.call("unlock_vault", kPassword).ok);
+  EXPECT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
   EXPECT_EQ(h.call("list_items").json, "[]");
 }
 
 TEST(Persist, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   ASSERT_TRUE(h.call("save_item", save_payload("small", "s")).ok);
   const std::string before = read_file(h.vault_file());
   const std::uint64_t r = file_revision(h.vault_file());
@@ -92,7 +91,7 @@ TEST(Persist, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
   ASSERT_TRUE(h.call("delete_item", R"({"id":"small"})").ok);
   EXPECT_EQ(file_revision(h.vault_file()), r + 2);
   h.call("lock_vault");
-  ASSERT_TRUE(h.call("unlock_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
   EXPECT_TRUE(h.call("get_item", R"({"id":"big"})").ok);
 }
 
@@ -101,7 +100,7 @@ TEST(Persist, AFailedCreateInstallsNothing) {
   h.services.write_file = [](const std::filesystem::path&, std::string_view) {
     return std::expected<void, std::string>(std::unexpect, "No space left on device (os error 28)");
   };
-  EXPECT_EQ(h.call("create_vault", kPassword).rejection_text(),
+  EXPECT_EQ(h.call("create_vault", kMasterPasswordArgs).rejection_text(),
             "No space left on device (os error 28)");
   EXPECT_EQ(h.call("is_unlocked").json, "false");
   EXPECT_FALSE(h.state.master_password);
@@ -109,7 +108,7 @@ TEST(Persist, AFailedCreateInstallsNothing) {
 
 TEST(Persist, AFailedPasswordChangeKeepsTheOldPasswordStored) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   h.services.write_file = [](const std::filesystem::path&, std::string_view) {
     return std::expected<void, std::string>(std::unexpect, "Input/output error (os error 5)");
   };
@@ -118,12 +117,12 @@ TEST(Persist, AFailedPasswordChangeKeepsTheOldPasswordStored) {
   EXPECT_EQ(h.state.master_password, "correct horse");
   h.services.write_file = nullptr;
   h.call("lock_vault");
-  EXPECT_TRUE(h.call("unlock_vault", kPassword).ok);
+  EXPECT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
 }
 
 TEST(Persist, AFailingRandomSourceWritesNothing) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   const std::string before = read_file(h.vault_file());
   h.random.fail_after(h.random.fills());
   EXPECT_EQ(h.call("save_item", save_payload("", "n")).rejection_text(),

@@ -8,6 +8,7 @@ namespace qh::app {
 namespace {
 
 using testing_support::CommandHarness;
+using testing_support::kMasterPasswordArgs;
 
 constexpr const char* kDisconnected = R"({"connected":false,"name":"","sub":"","last_revision":0})";
 
@@ -57,7 +58,7 @@ TEST(SyncCommands, LogoutDeletesTheSessionWhileLocked) {
 
 TEST(SyncCommands, SyncNowChangesNothing) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", R"({"masterPassword":"correct horse"})").ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   const std::uint64_t revision = h.state.open_vault->revision();
   EXPECT_EQ(h.call("sync_now").rejection_text(),
             "Die Cloud-Synchronisierung ist in dieser Version noch nicht verfügbar.");

@@ -35,6 +35,9 @@ struct CallOutcome {
   std::string rejection_text() const;
 };
 
+// The arguments of create_vault and unlock_vault with the tests' master password.
+inline constexpr const char* kMasterPasswordArgs = R"({"masterPassword":"correct horse"})";
+
 // A fresh data folder below the system's temporary folder, removed again at the end.
 class TempDir {
  public:

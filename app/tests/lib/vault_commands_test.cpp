@@ -10,9 +10,8 @@ namespace {
 
 using testing_support::CommandHarness;
 using testing_support::file_revision;
+using testing_support::kMasterPasswordArgs;
 using testing_support::read_file;
-
-constexpr const char* kPassword = R"({"masterPassword":"correct horse"})";
 
 unsigned mode_of(const std::filesystem::path& path) {
   struct stat info {};
@@ -49,7 +48,7 @@ TEST(VaultLifecycle, AFolderThatCannotBeMadeGivesTheSystemText) {
   CommandHarness h;
   std::ofstream(h.data_dir() / "file") << "x";
   shell::Call call{"create_vault",
-                   shell::JsonPayload{kPassword},
+                   shell::JsonPayload{kMasterPasswordArgs},
                    {},
                    shell::AppHandle("id", h.data_dir() / "file" / "sub", nullptr)};
   EXPECT_EQ(h.call_with(call).rejection_text(), "Not a directory (os error 20)");
@@ -58,7 +57,7 @@ TEST(VaultLifecycle, AFolderThatCannotBeMadeGivesTheSystemText) {
 
 TEST(VaultLifecycle, CreateWritesRevisionOneAndUnlocks) {
   CommandHarness h;
-  auto out = h.call("create_vault", kPassword);
+  auto out = h.call("create_vault", kMasterPasswordArgs);
   ASSERT_TRUE(out.ok) << out.json;
   EXPECT_EQ(out.json, "null");
   EXPECT_EQ(h.call("is_unlocked").json, "true");
@@ -92,31 +91,32 @@ TEST(VaultLifecycle, PasswordLengthCountsCharactersNotBytes) {
 
 TEST(VaultLifecycle, CreateRefusesAnythingAlreadyAtThePathBeforeTheLength) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   const std::string before = read_file(h.vault_file());
   EXPECT_EQ(h.call("create_vault", R"({"masterPassword":"short"})").rejection_text(),
             "Es existiert bereits ein Vault.");
-  EXPECT_EQ(h.call("create_vault", kPassword).rejection_text(), "Es existiert bereits ein Vault.");
+  EXPECT_EQ(h.call("create_vault", kMasterPasswordArgs).rejection_text(),
+            "Es existiert bereits ein Vault.");
   EXPECT_EQ(read_file(h.vault_file()), before);
 
   CommandHarness folder;
   std::filesystem::create_directory(folder.vault_file());
-  EXPECT_EQ(folder.call("create_vault", kPassword).rejection_text(),
+  EXPECT_EQ(folder.call("create_vault", kMasterPasswordArgs).rejection_text(),
             "Es existiert bereits ein Vault.");
 }
 
 TEST(VaultLifecycle, UnlockTexts) {
   CommandHarness h;
-  EXPECT_EQ(h.call("unlock_vault", kPassword).rejection_text(),
+  EXPECT_EQ(h.call("unlock_vault", kMasterPasswordArgs).rejection_text(),
             "No such file or directory (os error 2)");
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   h.call("lock_vault");
   EXPECT_EQ(h.call("unlock_vault", R"({"masterPassword":""})").rejection_text(),
             "Falsches Master-Passwort.");
   EXPECT_EQ(h.call("unlock_vault", R"({"masterPassword":"correct horsE"})").rejection_text(),
             "Falsches Master-Passwort.");
   EXPECT_EQ(h.call("is_unlocked").json, "false");
-  EXPECT_EQ(h.call("unlock_vault", kPassword).json, "null");
+  EXPECT_EQ(h.call("unlock_vault", kMasterPasswordArgs).json, "null");
   EXPECT_EQ(h.call("is_unlocked").json, "true");
 }
 
@@ -124,14 +124,15 @@ TEST(VaultLifecycle, ADamagedFileReadsAsAWrongPassword) {
   CommandHarness h;
   for (const char* content : {"", "{}", "not json", R"({"format":"other","version":1})"}) {
     std::ofstream(h.vault_file(), std::ios::trunc) << content;
-    EXPECT_EQ(h.call("unlock_vault", kPassword).rejection_text(), "Falsches Master-Passwort.")
+    EXPECT_EQ(h.call("unlock_vault", kMasterPasswordArgs).rejection_text(),
+              "Falsches Master-Passwort.")
         << content;
   }
 }
 
 TEST(VaultLifecycle, AFailedUnlockKeepsTheOpenVault) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   ASSERT_TRUE(h.call("save_item", R"({"item":{"id":"a","kind":"note","title":"kept"}})").ok);
   EXPECT_FALSE(h.call("unlock_vault", R"({"masterPassword":"wrong password"})").ok);
   EXPECT_EQ(h.call("is_unlocked").json, "true");
@@ -140,16 +141,16 @@ TEST(VaultLifecycle, AFailedUnlockKeepsTheOpenVault) {
 
 TEST(VaultLifecycle, UnlockWhileOpenReadsTheFileAfresh) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   ASSERT_TRUE(h.call("save_item", R"({"item":{"id":"a","kind":"note","title":"saved"}})").ok);
-  ASSERT_TRUE(h.call("unlock_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
   auto listed = h.call("list_items");
   EXPECT_NE(listed.json.find("\"saved\""), std::string::npos) << listed.json;
 }
 
 TEST(VaultLifecycle, LockTwiceSucceedsAndLocks) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   EXPECT_EQ(h.call("lock_vault").json, "null");
   EXPECT_EQ(h.call("lock_vault").json, "null");
   EXPECT_EQ(h.call("is_unlocked").json, "false");
@@ -164,23 +165,24 @@ TEST(VaultLifecycle, ChangeMasterPassword) {
             "Neues Master-Passwort muss mindestens 8 Zeichen haben.");
   EXPECT_EQ(h.call("change_master_password", R"({"newPassword":"12345678"})").rejection_text(),
             "Vault ist gesperrt.");
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   const std::uint64_t before = file_revision(h.vault_file());
   EXPECT_EQ(h.call("change_master_password", R"({"newPassword":"new password"})").json, "null");
   EXPECT_EQ(file_revision(h.vault_file()), before + 1);
   EXPECT_EQ(h.state.master_password, "new password");
   h.call("lock_vault");
-  EXPECT_EQ(h.call("unlock_vault", kPassword).rejection_text(), "Falsches Master-Passwort.");
+  EXPECT_EQ(h.call("unlock_vault", kMasterPasswordArgs).rejection_text(),
+            "Falsches Master-Passwort.");
   EXPECT_TRUE(h.call("unlock_vault", R"({"masterPassword":"new password"})").ok);
 }
 
 TEST(VaultLifecycle, MasterPasswordFollowsTheVault) {
   CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   EXPECT_EQ(h.state.master_password, "correct horse");
   h.call("lock_vault");
   EXPECT_FALSE(h.state.master_password);
-  ASSERT_TRUE(h.call("unlock_vault", kPassword).ok);
+  ASSERT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
   EXPECT_EQ(h.state.master_password, "correct horse");
 }
 
