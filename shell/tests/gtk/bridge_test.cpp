@@ -14,6 +14,7 @@
 #include "shell/src/gtk/opener.h"
 #include "shell/src/gtk/router.h"
 #include "shell/src/gtk/updater.h"
+#include "shell/tests/gtk/minisign_key.h"
 #include "shell/tests/gtk/xvfb.h"
 
 namespace qh::shell {
@@ -47,16 +48,9 @@ struct Recorded {
   }
 };
 
-const std::string kValidUpdaterSettings = [] {
-  const std::string key_line = "RWQ3S8hzmxWMQXkTOpeeHwp/mKGzGemLoKVK/Vm5Udnin6NP4UxwUZei";
-  const std::string file =
-      "untrusted comment: minisign public key 418C159B73C84B37\n" + key_line + "\n";
-  gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(file.data()), file.size());
-  std::string json =
-      R"({"endpoints":["https://a.example/latest.json"],"pubkey":")" + std::string(b64) + "\"}";
-  g_free(b64);
-  return json;
-}();
+const std::string kValidUpdaterSettings =
+    R"({"endpoints":["https://a.example/latest.json"],"pubkey":")" + testing::kGoodMinisignKey +
+    "\"}";
 
 AppContext fixture_context() {
   AppContext context;

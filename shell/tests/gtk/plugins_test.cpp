@@ -9,28 +9,18 @@
 #include "shell/src/gtk/process.h"
 #include "shell/src/gtk/updater.h"
 #include "shell/tests/gtk/fake_host.h"
+#include "shell/tests/gtk/minisign_key.h"
 #include "shell/tests/gtk/recording_call.h"
 
 namespace qh::shell {
 namespace {
 
 using testing::Answers;
+using testing::base64;
 using testing::FakeHost;
+using testing::kGoodMinisignKey;
+using testing::minisign_pubkey;
 using testing::recording_call;
-
-std::string base64(std::string_view bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out(text);
-  g_free(text);
-  return out;
-}
-
-std::string minisign_pubkey(std::string_view key_bytes) {
-  return base64("untrusted comment: minisign public key 0123456789ABCDEF\n" + base64(key_bytes) +
-                "\n");
-}
-
-const std::string kGoodKey = minisign_pubkey("Ed" + std::string(40, '\x11'));
 
 std::shared_ptr<Answers> call_plugin(Plugin& plugin, std::string_view command,
                                      std::string payload) {
@@ -43,15 +33,15 @@ std::shared_ptr<Answers> call_plugin(Plugin& plugin, std::string_view command,
 TEST(UpdaterSettings, AcceptsHttpsEndpointsAndAMinisignKey) {
   const auto settings = parse_updater_settings(
       R"({"endpoints":["https://tamberly.works/downloads/quillhaven/latest.json"],"pubkey":")" +
-      kGoodKey + "\"}");
+      kGoodMinisignKey + "\"}");
   ASSERT_TRUE(settings) << settings.error();
   EXPECT_EQ(settings->endpoints,
             std::vector<std::string>{"https://tamberly.works/downloads/quillhaven/latest.json"});
-  EXPECT_EQ(settings->pubkey, kGoodKey);
+  EXPECT_EQ(settings->pubkey, kGoodMinisignKey);
 }
 
 TEST(UpdaterSettings, RefusesUnusableSettings) {
-  const std::string key = "\"pubkey\":\"" + kGoodKey + "\"";
+  const std::string key = "\"pubkey\":\"" + kGoodMinisignKey + "\"";
   const std::string cases[] = {
       "null",
       "{" + key + "}",
@@ -71,7 +61,8 @@ TEST(UpdaterPlugin, ItsCommandsAnswerThatUpdatesAreNotAvailable) {
   auto updater = make_updater_plugin();
   ASSERT_FALSE(updater->initialize(host, "null"));
   ASSERT_TRUE(updater->initialize(
-      host, R"({"endpoints":["https://a.example/latest.json"],"pubkey":")" + kGoodKey + "\"}"));
+      host,
+      R"({"endpoints":["https://a.example/latest.json"],"pubkey":")" + kGoodMinisignKey + "\"}"));
   for (const char* command : {"check", "download", "install", "download_and_install"}) {
     const auto answers = call_plugin(*updater, command, "{}");
     ASSERT_EQ(answers->list.size(), 1u);
