@@ -1,13 +1,13 @@
 #include "app/src/files/whole_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "app/src/files/os_error.h"
+#include "core/src/sys/random.h"
 
 namespace qh::files {
 
@@ -43,15 +43,8 @@ class Descriptor {
 // A name that no other writer picks: the target's name behind a dot, plus 64 random bits.
 std::expected<std::filesystem::path, int> temporary_name(const std::filesystem::path& target) {
   std::uint8_t noise[8];
-  std::size_t done = 0;
-  while (done < sizeof noise) {
-    const ssize_t n = ::getrandom(noise + done, sizeof noise - done, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  // The system source fails only through getrandom(2), whose errno is still set.
+  if (!sys::system_random().fill(noise)) return std::unexpected(errno);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string name = "." + target.filename().string() + ".tmp-";
   for (std::uint8_t byte : noise) {
