@@ -63,9 +63,6 @@ struct PermissionTable {
   // grant of it matches and no denial does.
   bool allows(std::string_view key, std::string_view window, ExecutionContext origin) const;
 
-  // Whether `key` is allowed anywhere at all (so a refusal is about this window or origin).
-  bool knows(std::string_view key) const { return allowed.contains(key); }
-
   const Scope* global_scope(std::string_view plugin) const;
 };
 
