@@ -36,11 +36,10 @@ std::expected<void, Error> read_i64(Reader& r, std::int64_t& out);
 // a second member or any other kind of value with "expected value".
 std::expected<std::size_t, Error> read_enum(Reader& r, std::span<const std::string_view> names);
 
-namespace detail {
-// Calls a reader of either shape: read_x(r, out) -> expected<void, Error>, or
-// read_x(r) -> expected<T, Error>.
+// Reads one value into `out` with a reader of either shape: read_x(r, out) -> expected<void,
+// Error>, or read_x(r) -> expected<T, Error> (whose value is then moved into `out`).
 template <class T, class ReadX>
-std::expected<void, Error> read_one(Reader& r, T& out, ReadX& read_x) {
+std::expected<void, Error> read_into(Reader& r, T& out, ReadX&& read_x) {
   if constexpr (std::is_invocable_v<ReadX&, Reader&>) {
     auto value = read_x(r);
     if (!value) return std::unexpected(std::move(value.error()));
@@ -50,10 +49,12 @@ std::expected<void, Error> read_one(Reader& r, T& out, ReadX& read_x) {
     return read_x(r, out);
   }
 }
+
+namespace detail {
 Error not_a_sequence(Reader& r);
 }  // namespace detail
 
-// `null` is absent; anything else is read by `read_x` (either shape, see detail::read_one).
+// `null` is absent; anything else is read by `read_x` (either shape, see read_into).
 template <class T, class ReadX>
 std::expected<void, Error> read_optional(Reader& r, std::optional<T>& out, ReadX&& read_x) {
   auto kind = r.peek_value();
@@ -63,7 +64,7 @@ std::expected<void, Error> read_optional(Reader& r, std::optional<T>& out, ReadX
     return r.null();
   }
   T value{};
-  if (auto read = detail::read_one(r, value, read_x); !read) return read;
+  if (auto read = read_into(r, value, read_x); !read) return read;
   out = std::move(value);
   return {};
 }
@@ -82,7 +83,7 @@ std::expected<void, Error> read_list(Reader& r, std::vector<T>& out, ReadX&& rea
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) return {};
     T& element = out.emplace_back();
-    if (auto read = detail::read_one(r, element, read_x); !read) return read;
+    if (auto read = read_into(r, element, read_x); !read) return read;
   }
 }
 

@@ -19,14 +19,6 @@ using json::RecordDescription;
 constexpr Field kVaultDataFields[] = {{"items"}, {"folders"}};
 constexpr RecordDescription kVaultDataRecord{"VaultData", kVaultDataFields};
 
-// Stores a reader's result in a field of the record being read.
-template <class T>
-std::expected<void, Error> assign(T& field, std::expected<T, Error>&& read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  field = std::move(*read);
-  return {};
-}
-
 // Gives the record once all of it has been read, or the first error; a half-read record is
 // dropped with the error.
 template <class T>
@@ -182,7 +174,7 @@ std::expected<TotpData, Error> read_totp_data_json(Reader& r) {
       case 2:
         return json::read_string(r, totp.account);
       case 3:
-        return assign(totp.algorithm, read_totp_algorithm_json(r));
+        return json::read_into(r, totp.algorithm, read_totp_algorithm_json);
       case 4:
         return json::read_u32(r, totp.digits);
       default:
@@ -199,7 +191,7 @@ std::expected<Item, Error> read_item_json(Reader& r) {
       case 0:
         return json::read_string(r, item.id);
       case 1:
-        return assign(item.kind, read_item_kind_json(r));
+        return json::read_into(r, item.kind, read_item_kind_json);
       case 2:
         return json::read_string(r, item.title);
       case 3:

@@ -34,15 +34,6 @@ constexpr std::array<json::Field, 6> kVaultFileFields = {{
 }};
 constexpr json::RecordDescription kVaultFileRecord{"VaultFile", kVaultFileFields};
 
-// Reads a nested record with `read` into `out`.
-template <class T, class Read>
-std::expected<void, json::Error> read_nested(json::Reader& r, T& out, Read read) {
-  auto value = read(r);
-  if (!value) return std::unexpected(std::move(value.error()));
-  out = std::move(*value);
-  return {};
-}
-
 }  // namespace
 
 void write_kdf_header_json(std::string& out, const KdfHeader& header) {
@@ -121,11 +112,11 @@ std::expected<VaultFile, json::Error> read_vault_file_json(json::Reader& r) {
       case 1:
         return json::read_u32(r, file.version);
       case 2:
-        return read_nested(r, file.kdf, read_kdf_header_json);
+        return json::read_into(r, file.kdf, read_kdf_header_json);
       case 3:
-        return read_nested(r, file.wrapped_key, read_blob_json);
+        return json::read_into(r, file.wrapped_key, read_blob_json);
       case 4:
-        return read_nested(r, file.vault, read_blob_json);
+        return json::read_into(r, file.vault, read_blob_json);
       default:
         return json::read_u64(r, file.revision);
     }
