@@ -24,17 +24,6 @@ std::string CallOutcome::rejection_text() const {
   return value->as_string();
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qh-app-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 bool ScriptedRandom::fill(std::span<std::uint8_t> out) {
   if (fills_ >= fail_after_) return false;
   ++fills_;

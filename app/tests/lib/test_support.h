@@ -13,6 +13,7 @@
 #include "app/src/lib/app_state.h"
 #include "app/src/lib/services.h"
 #include "app/src/sync/clock.h"
+#include "app/tests/files/temp_folder.h"
 #include "core/src/sys/random.h"
 #include "shell/src/ipc/call.h"
 
@@ -39,17 +40,7 @@ struct CallOutcome {
 inline constexpr const char* kMasterPasswordArgs = R"({"masterPassword":"correct horse"})";
 
 // A fresh data folder below the system's temporary folder, removed again at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = files::testing::TempFolder;
 
 class FixedClock final : public sync::Clock {
  public:
