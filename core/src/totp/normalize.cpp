@@ -71,10 +71,6 @@ class UpperCaser {
   std::vector<UChar> upper_;
 };
 
-bool is_ascii_white_space(unsigned char c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
-
 }  // namespace
 
 std::string normalize_secret(std::string_view text) {
@@ -86,7 +82,7 @@ std::string normalize_secret(std::string_view text) {
   for (; pos < text.size(); ++pos) {
     const auto c = static_cast<unsigned char>(text[pos]);
     if (c >= 0x80) break;
-    if (is_ascii_white_space(c)) continue;
+    if (is_white_space(c)) continue;
     out.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c));
   }
   if (pos == text.size()) return out;
