@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "app/tests/lib/test_support.h"
 #include "core/src/json/describe.h"
 
@@ -10,6 +14,7 @@ namespace {
 
 using testing_support::CommandHarness;
 using testing_support::kMasterPasswordArgs;
+using testing_support::TempDir;
 
 TEST(Dispatcher, UnknownNamesAreLeftToTheShell) {
   CommandHarness h;
@@ -175,7 +180,19 @@ void save_with_a_throwing_writer() {
 
 TEST(DispatcherDeathTest, AnExceptionInABodyEndsTheProgramInsteadOfRejecting) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The dying child cannot remove its data folder; it makes it inside one that this process
+  // owns and removes.
+  TempDir parent;
+  const char* previous = std::getenv("TMPDIR");
+  const std::optional<std::string> saved =
+      previous ? std::optional<std::string>(previous) : std::nullopt;
+  ::setenv("TMPDIR", parent.path().c_str(), 1);
   EXPECT_DEATH(save_with_a_throwing_writer(), "");
+  if (saved) {
+    ::setenv("TMPDIR", saved->c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
 }
 
 }  // namespace

@@ -112,6 +112,8 @@ TEST(SecretServiceUnreachable, SaveFailsWithLibsecretsText) {
     auto saved = save_session(app, Session{"s", "n", "a", "r", 1, 0});
     const bool written = std::filesystem::exists(folder.path() / "sync_session.json");
     std::fprintf(stderr, "[%s]", saved ? "saved" : saved.error().c_str());
+    // exit skips the destructors of this frame, so the folder goes first.
+    std::filesystem::remove_all(folder.path());
     std::exit(written ? 2 : 0);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
