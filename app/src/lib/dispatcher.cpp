@@ -103,7 +103,7 @@ void answer(const shell::Resolver& resolver, std::expected<std::string, std::str
   if (body) {
     resolver.resolve(std::move(*body));
   } else {
-    resolver.reject(json_string(body.error()));
+    resolver.reject_text(body.error());
   }
 }
 
