@@ -1,4 +1,4 @@
-#include "shell/devhost/http_request.h"
+#include "devhost/http_request.h"
 
 #include <algorithm>
 #include <charconv>

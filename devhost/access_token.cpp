@@ -1,4 +1,4 @@
-#include "shell/devhost/access_token.h"
+#include "devhost/access_token.h"
 
 #include <array>
 #include <cstdint>

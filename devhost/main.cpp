@@ -20,10 +20,10 @@
 #include <string_view>
 
 #include "core/src/sys/random.h"
-#include "shell/devhost/access_token.h"
-#include "shell/devhost/page_files.h"
-#include "shell/devhost/routes.h"
-#include "shell/devhost/server.h"
+#include "devhost/access_token.h"
+#include "devhost/page_files.h"
+#include "devhost/routes.h"
+#include "devhost/server.h"
 #include "shell/src/ipc/blocking_pool.h"
 
 namespace {

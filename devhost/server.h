@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "shell/devhost/routes.h"
+#include "devhost/routes.h"
 
 namespace qh::devhost {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/src/lib/app_state.h"
-#include "shell/devhost/http_request.h"
-#include "shell/devhost/page_files.h"
+#include "devhost/http_request.h"
+#include "devhost/page_files.h"
 #include "shell/src/ipc/app_handle.h"
 
 namespace qh::devhost {

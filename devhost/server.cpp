@@ -1,4 +1,4 @@
-#include "shell/devhost/server.h"
+#include "devhost/server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "shell/devhost/page_files.h"
+#include "devhost/page_files.h"
 
 #include <memory>
 

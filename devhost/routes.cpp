@@ -1,4 +1,4 @@
-#include "shell/devhost/routes.h"
+#include "devhost/routes.h"
 
 #include <future>
 #include <memory>
@@ -8,7 +8,7 @@
 #include "core/src/json/parse.h"
 #include "core/src/json/writer.h"
 #include "core/src/totp/utf8.h"
-#include "shell/devhost/access_token.h"
+#include "devhost/access_token.h"
 #include "shell/src/ipc/call.h"
 #include "shell/src/ipc/percent_decode.h"
 
