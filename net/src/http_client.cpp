@@ -1,0 +1,390 @@
+#include "net/src/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "core/src/sys/wipe.h"
+#include "net/src/form.h"
+
+namespace qh::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void wipe_string(std::string& s) {
+  // Zero the spare capacity too: a shorter value assigned earlier may have left bytes there.
+  s.resize(s.capacity());
+  sys::wipe(std::span<char>(s.data(), s.size()));
+  s.clear();
+}
+
+Failure failure(Failure::Kind kind, std::string_view text) {
+  return Failure{kind, std::string(text)};
+}
+
+Failure with_url(Failure::Kind kind, std::string_view what, std::string_view url) {
+  std::string text(what);
+  text += " for url (";
+  text += url;
+  text += ')';
+  return Failure{kind, std::move(text)};
+}
+
+// A header value may hold any byte but the control characters other than the tab.
+bool valid_header_value(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+  });
+}
+
+// A header name is a non-empty token: letters, digits and !#$%&'*+-.^_`|~.
+bool valid_header_name(std::string_view name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= '0' && byte <= '9') return true;
+    if ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z') return true;
+    return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
+  });
+}
+
+// `prefix` in lower case.
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The URL must parse, and its scheme must be one this client speaks in its mode.
+bool acceptable_url(const std::string& url, bool https_only) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return false;
+  bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  if (ok) {
+    char* scheme = nullptr;
+    ok = curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
+    if (ok) {
+      const std::string_view s(scheme);
+      ok = s == "https" || (!https_only && s == "http");
+    }
+    curl_free(scheme);
+  }
+  curl_url_cleanup(parsed);
+  return ok;
+}
+
+std::expected<void, Failure> global_init() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (result != CURLE_OK)
+    return std::unexpected(failure(Failure::Kind::Client, curl_easy_strerror(result)));
+  return {};
+}
+
+// Owns the libcurl objects of one request; the header list may hold the bearer token, so its
+// strings are overwritten before they are freed.
+class Handles {
+ public:
+  Handles() : easy_(curl_easy_init()), multi_(curl_multi_init()) {}
+  ~Handles() {
+    if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
+    if (easy_) curl_easy_cleanup(easy_);
+    if (multi_) curl_multi_cleanup(multi_);
+    for (curl_slist* entry = headers_; entry; entry = entry->next) {
+      sys::wipe(std::span<char>(entry->data, std::strlen(entry->data)));
+    }
+    curl_slist_free_all(headers_);
+  }
+  Handles(const Handles&) = delete;
+  Handles& operator=(const Handles&) = delete;
+
+  bool ok() const { return easy_ && multi_; }
+  CURL* easy() const { return easy_; }
+  CURLM* multi() const { return multi_; }
+  curl_slist* headers() const { return headers_; }
+
+  bool add_header(const std::string& line) {
+    curl_slist* grown = curl_slist_append(headers_, line.c_str());
+    if (!grown) return false;
+    headers_ = grown;
+    return true;
+  }
+  bool attach() {
+    added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    return added_;
+  }
+
+ private:
+  CURL* easy_;
+  CURLM* multi_;
+  curl_slist* headers_ = nullptr;
+  bool added_ = false;
+};
+
+// What the callbacks learn and decide while the transfer runs.
+struct Transfer {
+  const ClientOptions* options = nullptr;
+  CURL* easy = nullptr;
+  BodySink* sink = nullptr;     // streaming, or
+  std::string* body = nullptr;  // into memory
+
+  Clock::time_point head_deadline;
+  Clock::time_point body_deadline;
+  bool head_done = false;
+  bool location_seen = false;
+  int status = 0;
+  std::uint64_t received = 0;
+
+  enum class Stop : std::uint8_t { None, FailureStatus, TooLarge, Aborted };
+  Stop stop = Stop::None;
+};
+
+int response_code(CURL* easy) {
+  long code = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  return static_cast<int>(code);
+}
+
+// A head that libcurl will follow instead of handing it to us.
+bool followed_redirect(int status, bool location_seen) {
+  return status >= 300 && status <= 399 && status != 304 && location_seen;
+}
+
+// Called once the final reply's head is complete: decides whether its body is read at all.
+bool accept_head(Transfer& t) {
+  t.head_done = true;
+  t.body_deadline = Clock::now() + t.options->body_limit;
+  t.status = response_code(t.easy);
+  if (t.status < 200 || t.status > 299) {
+    t.stop = Transfer::Stop::FailureStatus;
+    return false;
+  }
+  curl_off_t length = -1;
+  curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  if (length >= 0 && static_cast<std::uint64_t>(length) > t.options->max_body_bytes) {
+    t.stop = Transfer::Stop::TooLarge;
+    return false;
+  }
+  if (t.sink) {
+    std::optional<std::uint64_t> announced;
+    if (length >= 0) announced = static_cast<std::uint64_t>(length);
+    if (!t.sink->on_head(t.status, announced)) {
+      t.stop = Transfer::Stop::Aborted;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  const std::string_view line(data, length);
+  if (line.starts_with("HTTP/")) {
+    t.location_seen = false;
+  } else if (starts_with_ignoring_case(line, "location:")) {
+    t.location_seen = true;
+  } else if (line == "\r\n" || line == "\n") {
+    const int status = response_code(t.easy);
+    if (status >= 200 && !followed_redirect(status, t.location_seen) && !t.head_done) {
+      if (!accept_head(t)) return 0;
+    }
+  }
+  return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  // A 3xx that libcurl chose not to follow, although it carried a location.
+  if (!t.head_done && !accept_head(t)) return 0;
+  t.received += length;
+  if (t.received > t.options->max_body_bytes) {
+    t.stop = Transfer::Stop::TooLarge;
+    return 0;
+  }
+  if (t.sink) {
+    if (!t.sink->on_chunk(std::span(reinterpret_cast<const std::uint8_t*>(data), length))) {
+      t.stop = Transfer::Stop::Aborted;
+      return 0;
+    }
+  } else {
+    t.body->append(data, length);
+  }
+  return length;
+}
+
+bool configure(Handles& h, const Request& request, const ClientOptions& options, Transfer& t) {
+  CURL* easy = h.easy();
+  const char* protocols = options.https_only ? "https" : "http,https";
+  bool ok = true;
+  auto set = [&](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_PROTOCOLS_STR, protocols);
+  set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  if (!options.ca_file.empty()) {
+    set(CURLOPT_CAINFO, options.ca_file.c_str());
+    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
+  set(CURLOPT_HEADERFUNCTION, &on_header);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(&t));
+  set(CURLOPT_WRITEFUNCTION, &on_body);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&t));
+
+  switch (request.method) {
+    case Method::Get:
+      set(CURLOPT_HTTPGET, 1L);
+      break;
+    case Method::Post:
+    case Method::Put:
+      set(CURLOPT_POST, 1L);
+      set(CURLOPT_POSTFIELDS, request.body.data());
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      if (request.method == Method::Put) set(CURLOPT_CUSTOMREQUEST, "PUT");
+      // A large body would otherwise wait for "100 Continue" behind an extra header.
+      ok = ok && h.add_header("Expect:");
+      // An empty value removes libcurl's own form content type.
+      ok = ok && h.add_header("Content-Type: " + request.content_type);
+      break;
+  }
+  if (request.bearer_token) {
+    std::string line = "Authorization: Bearer " + *request.bearer_token;
+    ok = ok && h.add_header(line);
+    wipe_string(line);
+  }
+  for (const Header& header : request.headers)
+    ok = ok && h.add_header(header.name + ": " + header.value);
+  if (h.headers()) set(CURLOPT_HTTPHEADER, h.headers());
+  return ok;
+}
+
+std::expected<void, Failure> check_buildable(const Request& request, const ClientOptions& options) {
+  bool ok =
+      acceptable_url(request.url, options.https_only) && valid_header_value(request.content_type);
+  if (request.bearer_token) ok = ok && valid_header_value(*request.bearer_token);
+  for (const Header& header : request.headers) {
+    ok = ok && valid_header_name(header.name) && valid_header_value(header.value);
+  }
+  if (!ok) return std::unexpected(failure(Failure::Kind::Build, kBuildText));
+  return {};
+}
+
+std::expected<int, Failure> run(const Request& request, const ClientOptions& options,
+                                BodySink* sink, std::string* body) {
+  if (auto built = check_buildable(request, options); !built) return std::unexpected(built.error());
+  if (auto init = global_init(); !init) return std::unexpected(init.error());
+  Handles h;
+  if (!h.ok())
+    return std::unexpected(failure(Failure::Kind::Client, "libcurl could not create a handle"));
+
+  Transfer t;
+  t.options = &options;
+  t.easy = h.easy();
+  t.sink = sink;
+  t.body = body;
+  t.head_deadline = Clock::now() + options.head_limit;
+  if (!configure(h, request, options, t))
+    return std::unexpected(failure(Failure::Kind::Build, kBuildText));
+  if (!h.attach())
+    return std::unexpected(failure(Failure::Kind::Client, "libcurl could not start a transfer"));
+
+  bool timed_out = false;
+  int running = 1;
+  while (true) {
+    if (curl_multi_perform(h.multi(), &running) != CURLM_OK) break;
+    if (running == 0) break;
+    const Clock::time_point deadline = t.head_done ? t.body_deadline : t.head_deadline;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      timed_out = true;
+      break;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    curl_multi_poll(h.multi(), nullptr, 0,
+                    static_cast<int>(std::min<std::int64_t>(left.count(), 1000)), nullptr);
+  }
+
+  CURLcode result = CURLE_FAILED_INIT;
+  int left_in_queue = 0;
+  while (CURLMsg* message = curl_multi_info_read(h.multi(), &left_in_queue)) {
+    if (message->msg == CURLMSG_DONE) result = message->data.result;
+  }
+
+  if (timed_out) {
+    if (t.head_done) return std::unexpected(failure(Failure::Kind::Decode, kDecodeText));
+    return std::unexpected(with_url(Failure::Kind::Send, "error sending request", request.url));
+  }
+  switch (t.stop) {
+    case Transfer::Stop::FailureStatus:
+      return t.status;
+    case Transfer::Stop::TooLarge:
+      return std::unexpected(failure(Failure::Kind::TooLarge, kDecodeText));
+    case Transfer::Stop::Aborted:
+      return std::unexpected(failure(Failure::Kind::Aborted, kBodyText));
+    case Transfer::Stop::None:
+      break;
+  }
+  if (result == CURLE_OK) return t.head_done ? t.status : response_code(h.easy());
+
+  long redirects = 0;
+  curl_easy_getinfo(h.easy(), CURLINFO_REDIRECT_COUNT, &redirects);
+  const bool bad_redirect =
+      result == CURLE_TOO_MANY_REDIRECTS ||
+      (redirects > 0 && (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT));
+  if (bad_redirect)
+    return std::unexpected(
+        with_url(Failure::Kind::Redirect, "error following redirect", request.url));
+  if (t.head_done) return std::unexpected(failure(Failure::Kind::Body, kBodyText));
+  return std::unexpected(with_url(Failure::Kind::Send, "error sending request", request.url));
+}
+
+}  // namespace
+
+Request::~Request() {
+  if (bearer_token) wipe_string(*bearer_token);
+  wipe_string(body);
+}
+
+Response::~Response() {
+  wipe_string(body);
+}
+
+void set_form_body(Request& request, std::span<const FormField> fields) {
+  request.content_type = "application/x-www-form-urlencoded";
+  request.body = form_encode(fields);
+}
+
+void set_json_body(Request& request, std::string json) {
+  request.content_type = "application/json";
+  request.body = std::move(json);
+}
+
+std::expected<Response, Failure> send(const Request& request, const ClientOptions& options) {
+  Response response;
+  auto status = run(request, options, nullptr, &response.body);
+  if (!status) return std::unexpected(std::move(status.error()));
+  response.status = *status;
+  if (!response.success()) wipe_string(response.body);
+  return response;
+}
+
+std::expected<int, Failure> send_streaming(const Request& request, BodySink& sink,
+                                           const ClientOptions& options) {
+  return run(request, options, &sink, nullptr);
+}
+
+}  // namespace qh::net

@@ -1,0 +1,371 @@
+#include "net/src/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/src/json_body.h"
+#include "net/tests/test_server.h"
+
+namespace qh::net {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Peer;
+using test::Received;
+using test::reply;
+using test::TestServer;
+
+// Short bounds, so that a test of a bound ends soon; the servers that must beat them answer at
+// once.
+ClientOptions short_bounds() {
+  ClientOptions options;
+  options.head_limit = 400ms;
+  options.body_limit = 400ms;
+  return options;
+}
+
+Request get(std::string url) {
+  Request request;
+  request.url = std::move(url);
+  return request;
+}
+
+// Writes a body a little at a time: a server that drips until the client gives up (bounded).
+void drip(Peer& peer, int pieces, std::chrono::milliseconds pause) {
+  for (int i = 0; i < pieces; ++i) {
+    if (!peer.write("x")) return;
+    std::this_thread::sleep_for(pause);
+  }
+}
+
+TEST(HttpClient, OnlyTheSuccessRangeHasItsBodyRead) {
+  struct Case {
+    int status;
+    bool success;
+  };
+  const Case cases[] = {{200, true},  {204, true},  {299, true},  {300, false}, {304, false},
+                        {404, false}, {409, false}, {500, false}, {599, false}};
+  for (const Case& c : cases) {
+    TestServer server(
+        [&](const Received&, Peer& peer) { peer.write(reply(c.status, "{\"a\":1}")); });
+    auto response = send(get(server.url("/x")));
+    ASSERT_TRUE(response) << c.status << " " << response.error().text;
+    EXPECT_EQ(response->status, c.status);
+    EXPECT_EQ(response->success(), c.success) << c.status;
+    EXPECT_EQ(response->body, c.success && c.status != 204 ? "{\"a\":1}" : "") << c.status;
+  }
+}
+
+TEST(HttpClient, AFailureStatusIsFinalWithoutReadingItsEndlessBody) {
+  TestServer server([](const Received&, Peer& peer) {
+    peer.write("HTTP/1.1 409 Conflict\r\nContent-Length: 100000\r\n\r\n{");
+    drip(peer, 3000, 10ms);
+  });
+  // Reading the body would run into the body bound and fail with the decoding text.
+  auto response = send(get(server.url("/blob")), short_bounds());
+  ASSERT_TRUE(response) << response.error().text;
+  EXPECT_EQ(response->status, 409);
+  EXPECT_EQ(response->body, "");
+}
+
+TEST(HttpClient, AnInformationalHeadAloneIsNoReply) {
+  TestServer server([](const Received&, Peer& peer) {
+    peer.write("HTTP/1.1 199 Odd\r\nContent-Length: 0\r\n\r\n");
+    peer.close_after();
+  });
+  auto response = send(get(server.url("/x")), short_bounds());
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().text, "error sending request for url (" + server.url("/x") + ")");
+}
+
+TEST(HttpClient, AHeadAfterTheBoundIsASendingError) {
+  TestServer server([](const Received&, Peer& peer) {
+    // Answers only once the client has given up (or far too late).
+    peer.wait_for_close(10s);
+    peer.write(reply(200, "{}"));
+  });
+  auto response = send(get(server.url("/v1/meta")), short_bounds());
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind, Failure::Kind::Send);
+  EXPECT_EQ(response.error().text,
+            "error sending request for url (" + server.url("/v1/meta") + ")");
+}
+
+TEST(HttpClient, ABodyThatOutlastsItsBoundIsADecodingError) {
+  TestServer server([](const Received&, Peer& peer) {
+    peer.write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+    drip(peer, 3000, 10ms);
+  });
+  auto response = send(get(server.url("/v1/blob")), short_bounds());
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().text, "error decoding response body");
+}
+
+TEST(HttpClient, ASlowBodyWithinItsBoundArrivesWhole) {
+  TestServer server([](const Received&, Peer& peer) {
+    peer.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    for (int i = 0; i < 10; ++i) {
+      peer.write("1\r\n" + std::to_string(i) + "\r\n");
+      std::this_thread::sleep_for(20ms);
+    }
+    peer.write("0\r\n\r\n");
+  });
+  ClientOptions options;
+  options.body_limit = 10s;
+  auto response = send(get(server.url("/v1/blob")), options);
+  ASSERT_TRUE(response) << response.error().text;
+  EXPECT_EQ(response->body, "0123456789");
+}
+
+TEST(HttpClient, ABodyIsBoundedInSizeAnnouncedOrNot) {
+  const std::string huge(3 << 20, 'h');
+  TestServer server([&](const Received& request, Peer& peer) {
+    if (request.target == "/announced") {
+      peer.write(reply(200, huge));
+    } else {
+      peer.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + huge);
+      peer.close_after();
+    }
+  });
+  ClientOptions options;
+  options.max_body_bytes = huge.size();
+  for (const char* target : {"/announced", "/unannounced"}) {
+    auto response = send(get(server.url(target)), options);
+    ASSERT_TRUE(response) << target << " " << response.error().text;
+    EXPECT_EQ(response->body, huge) << target;
+  }
+  options.max_body_bytes = huge.size() - 1;
+  for (const char* target : {"/announced", "/unannounced"}) {
+    auto response = send(get(server.url(target)), options);
+    ASSERT_FALSE(response) << target;
+    EXPECT_EQ(response.error().kind, Failure::Kind::TooLarge) << target;
+    EXPECT_EQ(response.error().text, "error decoding response body") << target;
+  }
+}
+
+TEST(HttpClient, ABodyCutShortIsABodyError) {
+  TestServer server([](const Received&, Peer& peer) {
+    peer.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"partial\":");
+    peer.close_after();
+  });
+  auto response = send(get(server.url("/x")));
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().text, "request or response body error");
+}
+
+TEST(HttpClient, FollowsTenRedirectsButNotEleven) {
+  // /hop/N redirects to /hop/N-1; /hop/0 answers.
+  TestServer server([](const Received& request, Peer& peer) {
+    const int n = std::stoi(request.target.substr(5));
+    if (n == 0) {
+      peer.write(reply(200, "\"arrived\""));
+    } else {
+      peer.write(reply(302, "", "Location: /hop/" + std::to_string(n - 1) + "\r\n"));
+    }
+  });
+  auto ten = send(get(server.url("/hop/10")));
+  ASSERT_TRUE(ten) << ten.error().text;
+  EXPECT_EQ(ten->body, "\"arrived\"");
+
+  auto eleven = send(get(server.url("/hop/11")));
+  ASSERT_FALSE(eleven);
+  EXPECT_EQ(eleven.error().text,
+            "error following redirect for url (" + server.url("/hop/11") + ")");
+}
+
+TEST(HttpClient, ARedirectLoopEnds) {
+  TestServer server(
+      [](const Received&, Peer& peer) { peer.write(reply(307, "", "Location: /loop\r\n")); });
+  auto response = send(get(server.url("/loop")));
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind, Failure::Kind::Redirect);
+  EXPECT_EQ(response.error().text,
+            "error following redirect for url (" + server.url("/loop") + ")");
+}
+
+TEST(HttpClient, SendsTheHeadersItShouldAndNoOthers) {
+  TestServer server([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
+  Request put;
+  put.method = Method::Put;
+  put.url = server.url("/vault/v1/blob");
+  put.bearer_token = "tok en\t\x80";
+  // Large enough that libcurl would otherwise ask for "100 Continue" first.
+  set_json_body(put, "\"" + std::string(2 << 20, 'b') + "\"");
+  ASSERT_TRUE(send(put));
+
+  Request post;
+  post.method = Method::Post;
+  post.url = server.url("/oauth/token");
+  const FormField fields[] = {{"grant_type", "refresh_token"}, {"refresh_token", "r/t"}};
+  set_form_body(post, fields);
+  ASSERT_TRUE(send(post));
+
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].method, "PUT");
+  EXPECT_EQ(received[0].target, "/vault/v1/blob");
+  EXPECT_EQ(received[0].header("Authorization"), "Bearer tok en\t\x80");
+  EXPECT_EQ(received[0].header("Content-Type"), "application/json");
+  EXPECT_EQ(received[0].body, put.body);
+  EXPECT_FALSE(received[0].has_header("Expect"));
+
+  EXPECT_EQ(received[1].method, "POST");
+  EXPECT_EQ(received[1].header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(received[1].body, "grant_type=refresh_token&refresh_token=r%2Ft");
+  EXPECT_FALSE(received[1].has_header("Authorization"));
+
+  for (const Received& r : received) {
+    EXPECT_EQ(r.header("Accept"), "*/*");
+    EXPECT_FALSE(r.has_header("User-Agent"));
+    EXPECT_FALSE(r.has_header("Cookie"));
+    EXPECT_FALSE(r.has_header("Accept-Encoding"));
+  }
+}
+
+TEST(HttpClient, EveryRequestOpensItsOwnConnection) {
+  // The server keeps each connection open for more requests; a client reusing one would show.
+  TestServer server([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
+  ASSERT_TRUE(send(get(server.url("/a"))));
+  ASSERT_TRUE(send(get(server.url("/b"))));
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_NE(received[0].connection, received[1].connection);
+}
+
+TEST(HttpClient, AControlByteInAHeaderValueIsNeverSent) {
+  TestServer server([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
+  for (const char bad : {'\0', '\x08', '\n', '\r', '\x1F', '\x7F'}) {
+    Request request = get(server.url("/userinfo"));
+    request.bearer_token = std::string("abc") + bad + "def";
+    auto response = send(request);
+    ASSERT_FALSE(response) << int(bad);
+    EXPECT_EQ(response.error().text, "builder error") << int(bad);
+  }
+  Request header = get(server.url("/x"));
+  header.headers.push_back({"Accept", "a\nb"});
+  EXPECT_EQ(send(header).error().text, "builder error");
+  EXPECT_TRUE(server.received().empty());
+}
+
+TEST(HttpClient, AnAcceptHeaderReplacesTheDefault) {
+  TestServer server([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
+  Request request = get(server.url("/latest.json"));
+  request.headers.push_back({"Accept", "application/json"});
+  ASSERT_TRUE(send(request));
+  EXPECT_EQ(server.received().at(0).header("Accept"), "application/json");
+  EXPECT_EQ(server.received().at(0).head.find("*/*"), std::string::npos);
+}
+
+TEST(HttpClient, HttpsOnlyRefusesPlainHttpBeforeSending) {
+  TestServer server([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
+  ClientOptions options;
+  options.https_only = true;
+  auto response = send(get(server.url("/latest.json")), options);
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().text, "builder error");
+  EXPECT_TRUE(server.received().empty());
+}
+
+TEST(HttpClient, AnUnparsableUrlIsABuilderError) {
+  for (const char* url : {"", "not a url", "ftp://127.0.0.1/x", "http://exa mple/"}) {
+    auto response = send(get(url));
+    ASSERT_FALSE(response) << url;
+    EXPECT_EQ(response.error().text, "builder error") << url;
+  }
+}
+
+TEST(HttpClient, NoOneListeningIsASendingError) {
+  std::string url;
+  {
+    TestServer gone([](const Received&, Peer&) {});
+    url = gone.url("/oauth/token");
+  }
+  auto response = send(get(url));
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().text, "error sending request for url (" + url + ")");
+}
+
+class RecordingSink : public BodySink {
+ public:
+  bool on_head(int status, std::optional<std::uint64_t> content_length) override {
+    heads.push_back({status, content_length});
+    return accept_head;
+  }
+  bool on_chunk(std::span<const std::uint8_t> chunk) override {
+    body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    ++chunks;
+    return body.size() < stop_after;
+  }
+  std::vector<std::pair<int, std::optional<std::uint64_t>>> heads;
+  std::string body;
+  int chunks = 0;
+  bool accept_head = true;
+  std::size_t stop_after = SIZE_MAX;
+};
+
+TEST(HttpClient, StreamsTheBodyWithItsAnnouncedLength) {
+  const std::string payload(1 << 20, 'p');
+  TestServer server([&](const Received& request, Peer& peer) {
+    if (request.target == "/missing") {
+      peer.write(reply(404, "nope"));
+    } else if (request.target == "/chunked") {
+      peer.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
+    } else {
+      peer.write(reply(200, payload));
+    }
+  });
+  RecordingSink whole;
+  auto status = send_streaming(get(server.url("/pkg")), whole);
+  ASSERT_TRUE(status) << status.error().text;
+  EXPECT_EQ(*status, 200);
+  ASSERT_EQ(whole.heads.size(), 1u);
+  EXPECT_EQ(whole.heads[0].second, payload.size());
+  EXPECT_EQ(whole.body, payload);
+
+  RecordingSink chunked;
+  ASSERT_TRUE(send_streaming(get(server.url("/chunked")), chunked));
+  EXPECT_EQ(chunked.heads.at(0).second, std::nullopt);
+  EXPECT_EQ(chunked.body, "abc");
+
+  RecordingSink missing;
+  EXPECT_EQ(send_streaming(get(server.url("/missing")), missing), 404);
+  EXPECT_TRUE(missing.heads.empty());
+  EXPECT_EQ(missing.chunks, 0);
+}
+
+TEST(HttpClient, TheSinkCanStopTheTransfer) {
+  const std::string payload(1 << 20, 'p');
+  TestServer server([&](const Received&, Peer& peer) { peer.write(reply(200, payload)); });
+  RecordingSink at_head;
+  at_head.accept_head = false;
+  auto refused = send_streaming(get(server.url("/pkg")), at_head);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, Failure::Kind::Aborted);
+  EXPECT_EQ(at_head.chunks, 0);
+
+  RecordingSink midway;
+  midway.stop_after = 1;
+  auto stopped = send_streaming(get(server.url("/pkg")), midway);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind, Failure::Kind::Aborted);
+  EXPECT_EQ(midway.chunks, 1);
+}
+
+TEST(JsonBody, AnythingButOneJsonValueIsADecodingError) {
+  for (const char* body : {"", " ", "not json", "{", "{} {}", "\"\xFF\""}) {
+    auto value = json_body(body);
+    ASSERT_FALSE(value) << body;
+    EXPECT_EQ(value.error().text, "error decoding response body") << body;
+  }
+  auto value = json_body(" {\"sub\":\"u1\"} ");
+  ASSERT_TRUE(value);
+  ASSERT_NE(value->find("sub"), nullptr);
+  EXPECT_EQ(value->find("sub")->as_string(), "u1");
+}
+
+}  // namespace
+}  // namespace qh::net
