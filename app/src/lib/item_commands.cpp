@@ -40,18 +40,20 @@ std::expected<std::string, std::string> save_item(const shell::AppHandle& app, A
   if (!state.open_vault) return locked();
   vault::OpenVault& vault = *state.open_vault;
   const auto now = static_cast<std::int64_t>(services.now());
+  auto undo = vault.undo_point();
   std::string stored_id;
   if (!item.id.empty() && vault.get_item(item.id)) {
     stored_id = item.id;
-    if (auto updated = vault.update_item(std::move(item), now); !updated) {
+    if (auto updated = vault.update_item(std::move(item), now, &undo); !updated) {
       return std::unexpected(updated.error().message());
     }
   } else {
-    auto added = vault.add_item(std::move(item), now, *services.random);
+    auto added = vault.add_item(std::move(item), now, *services.random, &undo);
     if (!added) return std::unexpected(added.error().message());
     stored_id = std::move(*added);
   }
   if (auto written = persist(app, vault, services); !written) {
+    std::move(undo).roll_back(vault);
     return std::unexpected(std::move(written.error()));
   }
   return stored_id;
@@ -61,10 +63,16 @@ std::expected<void, std::string> delete_item(const shell::AppHandle& app, AppSta
                                              std::string id, const Services& services) {
   std::lock_guard lock(state.open_vault_mutex);
   if (!state.open_vault) return locked();
-  if (auto deleted = state.open_vault->delete_item(id); !deleted) {
+  vault::OpenVault& vault = *state.open_vault;
+  auto undo = vault.undo_point();
+  if (auto deleted = vault.delete_item(id, &undo); !deleted) {
     return std::unexpected(deleted.error().message());
   }
-  return persist(app, *state.open_vault, services);
+  if (auto written = persist(app, vault, services); !written) {
+    std::move(undo).roll_back(vault);
+    return written;
+  }
+  return {};
 }
 
 std::expected<TotpCode, std::string> totp_code(AppState& state, std::string id,

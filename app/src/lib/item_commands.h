@@ -23,11 +23,11 @@ std::expected<std::vector<ItemSummary>, std::string> list_items(AppState& state)
 std::expected<vault::Item, std::string> get_item(AppState& state, std::string id);
 
 // Replaces the stored entry with the item's id, or adds the item (a new UUID for an empty id),
-// and writes the vault. Answers the stored id. A failed write keeps the change in memory.
+// and writes the vault. Answers the stored id. A failed write takes the change back.
 std::expected<std::string, std::string> save_item(const shell::AppHandle& app, AppState& state,
                                                   vault::Item item, const Services& services);
 
-// Removes every entry with the id and writes the vault.
+// Removes every entry with the id and writes the vault. A failed write takes the removal back.
 std::expected<void, std::string> delete_item(const shell::AppHandle& app, AppState& state,
                                              std::string id, const Services& services);
 

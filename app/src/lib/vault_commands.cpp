@@ -102,10 +102,17 @@ std::expected<void, std::string> change_master_password(const shell::AppHandle& 
   }
   std::lock_guard vault_lock(state.open_vault_mutex);
   if (!state.open_vault) return std::unexpected(std::string(kVaultLocked));
-  if (auto rekeyed = state.open_vault->change_password(new_password, *services.random); !rekeyed) {
+  vault::OpenVault& vault = *state.open_vault;
+  // A re-key that does not reach the file must not stay in memory either: the next save would
+  // write it, and the vault would open only with a password the user was told was not set.
+  auto undo = vault.undo_point();
+  if (auto rekeyed = vault.change_password(new_password, *services.random); !rekeyed) {
     return std::unexpected(rekeyed.error().message());
   }
-  if (auto written = persist(app, *state.open_vault, services); !written) return written;
+  if (auto written = persist(app, vault, services); !written) {
+    std::move(undo).roll_back(vault);
+    return written;
+  }
   store_password(state, std::move(new_password));
   return {};
 }

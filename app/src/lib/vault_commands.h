@@ -44,8 +44,8 @@ std::expected<void, std::string> unlock_vault(const shell::AppHandle& app, AppSt
 // Drops the open vault (its data key wiped) and the password; also when already locked.
 void lock_vault(AppState& state);
 
-// Re-keys the open vault under the new password and writes it; the only command holding both
-// locks, the vault's first.
+// Re-keys the open vault under the new password and writes it; a failed write takes the re-key
+// back. The only command holding both locks, the vault's first.
 std::expected<void, std::string> change_master_password(const shell::AppHandle& app,
                                                         AppState& state, std::string new_password,
                                                         const Services& services);

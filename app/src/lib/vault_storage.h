@@ -17,9 +17,11 @@ inline constexpr std::string_view kVaultFileName = "vault.qhaven";
 // is not examined. Errors: "unknown path" or the file-system error's display text.
 std::expected<std::filesystem::path, std::string> vault_path(const shell::AppHandle& app);
 
-// Seals the vault (raising its revision by one, kept also when a later step fails) and
-// replaces the vault file with the bytes; a failed write leaves the previous file intact.
-// Errors: the vault core's message, the path's text or the file-system error's text.
+// Seals the vault (raising its revision by one) and replaces the vault file with the bytes; a
+// failed write leaves the previous file intact. A caller that keeps the vault after a failure
+// rolls its change back (OpenVault::Undo), the raised revision included, so that memory and
+// file stay alike. Errors: the vault core's message, the path's text or the file-system
+// error's text.
 std::expected<void, std::string> persist(const shell::AppHandle& app, vault::OpenVault& vault,
                                          const Services& services);
 

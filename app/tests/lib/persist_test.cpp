@@ -67,32 +67,75 @@ TEST(Persist, AShorterVaultLeavesNothingOfTheOldContent) {
   EXPECT_EQ(h.call("list_items").json, "[]");
 }
 
-TEST(Persist, AFailedWriteKeepsTheOldFileAndTheChangeInMemory) {
+// Every command that writes the vault, each against a vault holding "small" and "other".
+struct WritingCommand {
+  const char* name;
+  const char* command;
+  std::string payload;
+};
+
+const WritingCommand kWritingCommands[] = {
+    {"add", "save_item", save_payload("", "new entry")},
+    {"add under an id", "save_item", save_payload("fresh", "new entry")},
+    {"update", "save_item", save_payload("small", "changed")},
+    {"delete", "delete_item", R"({"id":"small"})"},
+    {"password change", "change_master_password", R"({"newPassword":"a new password"})"},
+};
+
+TEST(Persist, ACommandWhoseWriteFailsLeavesVaultPasswordAndFileAsTheyWere) {
+  for (const auto& command : kWritingCommands) {
+    SCOPED_TRACE(command.name);
+    CommandHarness h;
+    ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
+    ASSERT_TRUE(h.call("save_item", save_payload("small", "s")).ok);
+    ASSERT_TRUE(h.call("save_item", save_payload("other", "o")).ok);
+    const std::string file_before = read_file(h.vault_file());
+    const std::string list_before = h.call("list_items").json;
+    const std::string small_before = h.call("get_item", R"({"id":"small"})").json;
+    const std::uint64_t revision_before = h.state.open_vault->revision();
+
+    h.services.write_file = [](const std::filesystem::path&, std::string_view) {
+      return std::expected<void, std::string>(std::unexpect,
+                                              "No space left on device (os error 28)");
+    };
+    EXPECT_EQ(h.call(command.command, command.payload).rejection_text(),
+              "No space left on device (os error 28)");
+    EXPECT_EQ(h.call("list_items").json, list_before);
+    EXPECT_EQ(h.call("get_item", R"({"id":"small"})").json, small_before);
+    EXPECT_EQ(h.state.open_vault->revision(), revision_before);
+    EXPECT_EQ(h.state.master_password, "correct horse");
+    EXPECT_EQ(read_file(h.vault_file()), file_before);
+
+    // The next write that succeeds carries none of the failed change.
+    h.services.write_file = nullptr;
+    ASSERT_TRUE(h.call("delete_item", R"({"id":"other"})").ok);
+    EXPECT_EQ(file_revision(h.vault_file()), revision_before + 1);
+    h.call("lock_vault");
+    EXPECT_EQ(h.call("unlock_vault", R"({"masterPassword":"a new password"})").rejection_text(),
+              "Falsches Master-Passwort.");
+    ASSERT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
+    EXPECT_EQ(h.call("get_item", R"({"id":"small"})").json, small_before);
+    EXPECT_EQ(h.call("list_items").json.find("new entry"), std::string::npos);
+  }
+}
+
+TEST(Persist, AFullDiskKeepsTheOldFileAndNoTemporaryFile) {
   CommandHarness h;
   ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   ASSERT_TRUE(h.call("save_item", save_payload("small", "s")).ok);
   const std::string before = read_file(h.vault_file());
-  const std::uint64_t r = file_revision(h.vault_file());
   {
     FileSizeLimit limit(before.size() + 1024);
     auto out = h.call("save_item", save_payload("big", std::string(64 * 1024, 'b')));
     EXPECT_EQ(out.rejection_text(), "File too large (os error 27)");
   }
   EXPECT_EQ(read_file(h.vault_file()), before);
-  // No temporary file is left behind.
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(h.data_dir())) {
     ++entries;
   }
   EXPECT_EQ(entries, 1u);
-  // The change stays in the open vault, with the raised revision, and the next save writes both.
-  EXPECT_TRUE(h.call("get_item", R"({"id":"big"})").ok);
-  EXPECT_EQ(h.state.open_vault->revision(), r + 1);
-  ASSERT_TRUE(h.call("delete_item", R"({"id":"small"})").ok);
-  EXPECT_EQ(file_revision(h.vault_file()), r + 2);
-  h.call("lock_vault");
-  ASSERT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
-  EXPECT_TRUE(h.call("get_item", R"({"id":"big"})").ok);
+  EXPECT_EQ(h.call("get_item", R"({"id":"big"})").rejection_text(), "Eintrag nicht gefunden.");
 }
 
 TEST(Persist, AFailedCreateInstallsNothing) {
@@ -104,20 +147,6 @@ TEST(Persist, AFailedCreateInstallsNothing) {
             "No space left on device (os error 28)");
   EXPECT_EQ(h.call("is_unlocked").json, "false");
   EXPECT_FALSE(h.state.master_password);
-}
-
-TEST(Persist, AFailedPasswordChangeKeepsTheOldPasswordStored) {
-  CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
-  h.services.write_file = [](const std::filesystem::path&, std::string_view) {
-    return std::expected<void, std::string>(std::unexpect, "Input/output error (os error 5)");
-  };
-  EXPECT_EQ(h.call("change_master_password", R"({"newPassword":"new password"})").rejection_text(),
-            "Input/output error (os error 5)");
-  EXPECT_EQ(h.state.master_password, "correct horse");
-  h.services.write_file = nullptr;
-  h.call("lock_vault");
-  EXPECT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
 }
 
 TEST(Persist, AFailingRandomSourceWritesNothing) {

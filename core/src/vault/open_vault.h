@@ -30,6 +30,8 @@ using Salt = std::array<std::uint8_t, kSaltBytes>;
 // the source passed in, the operating system's by default.
 class OpenVault {
  public:
+  class Undo;
+
   // A new, empty vault with revision 0, keyed with the default costs. Nothing is written.
   static std::expected<OpenVault, VaultError> create(
       std::string_view password, sys::RandomSource& random = sys::system_random());
@@ -52,6 +54,10 @@ class OpenVault {
   std::expected<void, VaultError> change_password(std::string_view new_password,
                                                   sys::RandomSource& random = sys::system_random());
 
+  // Where a change made from now on can be taken back to: the revision and key wrap as they
+  // stand. The item operations record what they replace or remove into it when given one.
+  Undo undo_point() const;
+
   // Item operations. Ids are compared as exact byte strings; ids need not be unique.
   //
   // The first item with `id`, or nullptr.
@@ -59,12 +65,13 @@ class OpenVault {
   // Appends `item` with created_at = updated_at = `now`; an empty id is replaced by a random
   // UUID v4 first. Gives the stored id. RandomUnavailable leaves the vault unchanged.
   std::expected<std::string, VaultError> add_item(Item item, std::int64_t now,
-                                                  sys::RandomSource& random = sys::system_random());
+                                                  sys::RandomSource& random = sys::system_random(),
+                                                  Undo* undo = nullptr);
   // Puts `item` in place of the first stored item with its id, keeping that item's created_at
   // and setting updated_at to `now`. NotFound when no item has the id.
-  std::expected<void, VaultError> update_item(Item item, std::int64_t now);
+  std::expected<void, VaultError> update_item(Item item, std::int64_t now, Undo* undo = nullptr);
   // Removes every item with `id`, keeping the order of the rest. NotFound when none had it.
-  std::expected<void, VaultError> delete_item(std::string_view id);
+  std::expected<void, VaultError> delete_item(std::string_view id, Undo* undo = nullptr);
   // Brings every item and folder of `incoming` in; an item replaces the stored one of the same
   // id only when it is strictly newer. Nothing is removed. Linear in the number of items.
   void merge_from(const VaultData& incoming);
@@ -78,6 +85,7 @@ class OpenVault {
 
  private:
   OpenVault() = default;
+  friend class Undo;
 
   // Declaration order matters for release: the data key is wiped (by its own destructor) before
   // the members declared ahead of it are released.
@@ -88,6 +96,30 @@ class OpenVault {
   Nonce wrapped_key_nonce_{};
   std::uint64_t revision_ = 0;
   KdfParams costs_;
+};
+
+// How to take back the changes made to a vault since its undo point, for a caller whose save of
+// those changes failed: roll_back puts the vault back exactly as it was then (items in their
+// places with their timestamps, the key wrap of a password change, the revision).
+class OpenVault::Undo {
+ public:
+  void roll_back(OpenVault& vault) &&;
+
+ private:
+  friend class OpenVault;
+  Undo(const OpenVault& vault);
+
+  std::uint64_t revision_;
+  Salt salt_;
+  Nonce wrapped_key_nonce_;
+  std::vector<std::uint8_t> wrapped_key_ct_;
+  // Each item change with what it displaced, taken back newest first.
+  struct Step {
+    enum class Kind : std::uint8_t { Appended, Replaced, Removed } kind;
+    std::size_t index;
+    std::optional<Item> item;  // the replaced or removed item
+  };
+  std::vector<Step> steps_;
 };
 
 }  // namespace qh::vault
