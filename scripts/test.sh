@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up what is missing and runs every test suite: the page's tests, the native tests in the
-# dev and asan presets (inside a private keyring session), the fuzzers, the end-to-end tests.
+# Sets up what is missing and runs every test suite: the page's tests, the fake services' tests,
+# the native tests in the dev and asan presets (inside a private keyring session), the fuzzers,
+# the end-to-end tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,6 +10,9 @@ scripts/setup.sh
 if [[ -f ui/package.json ]]; then
   (cd ui && npm test --silent && npm run --silent build)
 fi
+
+# The fake services that the sign-in and sync tests talk to, checked on their own first.
+node --test tests/fakes/
 
 for preset in dev asan; do
   cmake --preset "$preset" >/dev/null
