@@ -3,7 +3,13 @@
 #include <libsecret/secret.h>
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace qh::sync {
 
@@ -26,6 +32,16 @@ std::string take_message(GError* error) {
   if (error) g_error_free(error);
   return message;
 }
+
+// flock(2) on a file that stays in place; released when the descriptor is closed.
+class FileLock final : public KeyStore::CreationLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) {}
+  ~FileLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -55,6 +71,22 @@ std::expected<std::optional<SessionKey>, std::string> SecretServiceKeyStore::fin
   // opened, and the next save replaces it.
   if (!whole) return std::optional<SessionKey>();
   return std::optional<SessionKey>(std::move(key));
+}
+
+std::unique_ptr<KeyStore::CreationLock> SecretServiceKeyStore::lock_for_creation() {
+  // The runtime folder is the user's own (mode 0700); glib falls back to the cache folder.
+  const std::filesystem::path path =
+      std::filesystem::path(g_get_user_runtime_dir()) / (schema_name_ + ".lock");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Without the lock file the key is made unguarded, as by a single program.
+  if (fd < 0) return nullptr;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return nullptr;
+    }
+  }
+  return std::make_unique<FileLock>(fd);
 }
 
 std::expected<void, std::string> SecretServiceKeyStore::store(const SessionKey& key) {

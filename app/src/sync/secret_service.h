@@ -15,6 +15,8 @@ class SecretServiceKeyStore final : public KeyStore {
 
   std::expected<std::optional<SessionKey>, std::string> find() override;
   std::expected<void, std::string> store(const SessionKey& key) override;
+  // An exclusive lock on a file of this schema in the user's runtime folder.
+  std::unique_ptr<CreationLock> lock_for_creation() override;
 
   const std::string& schema_name() const { return schema_name_; }
 

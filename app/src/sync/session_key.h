@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,10 +34,20 @@ class SessionKey {
 // Where the key is kept between runs. Errors are the keeping facility's own texts.
 class KeyStore {
  public:
+  // Held while a first key is looked for once more, made and stored.
+  class CreationLock {
+   public:
+    virtual ~CreationLock() = default;
+  };
+
   virtual ~KeyStore() = default;
   // The stored key, or none when the store holds none yet.
   virtual std::expected<std::optional<SessionKey>, std::string> find() = 0;
   virtual std::expected<void, std::string> store(const SessionKey& key) = 0;
+  // Keeps other programs of this user from making a first key at the same time, so that two
+  // that save at once end with one key that both can read. A store that only this process
+  // reaches needs none.
+  virtual std::unique_ptr<CreationLock> lock_for_creation() { return nullptr; }
 };
 
 }  // namespace qh::sync

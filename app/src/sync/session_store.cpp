@@ -56,6 +56,11 @@ std::expected<SessionKey, std::string> key_for_saving(KeyStore& keys, sys::Rando
   auto found = keys.find();
   if (!found) return std::unexpected(std::move(found.error()));
   if (*found) return std::move(**found);
+  // Another program may be making the first key right now: look again once it is done.
+  const std::unique_ptr<KeyStore::CreationLock> creating = keys.lock_for_creation();
+  found = keys.find();
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (*found) return std::move(**found);
   SessionKey key;
   if (!random.fill(key.bytes())) {
     return std::unexpected(vault::VaultError::random_unavailable().message());
@@ -123,11 +128,10 @@ std::expected<void, std::string> SessionStore::remove(const shell::AppHandle& ap
 }
 
 std::expected<bool, std::string> SessionStore::update(
-    const shell::AppHandle& app, const std::function<void(Session&)>& change) const {
+    const shell::AppHandle& app, const std::function<bool(Session&)>& change) const {
   std::lock_guard lock(session_file_mutex());
   auto session = load(app);
-  if (!session) return false;
-  change(*session);
+  if (!session || !change(*session)) return false;
   if (auto saved = save_unlocked(app, *session); !saved) {
     return std::unexpected(std::move(saved.error()));
   }
@@ -136,7 +140,10 @@ std::expected<bool, std::string> SessionStore::update(
 
 std::expected<void, std::string> SessionStore::set_last_revision(const shell::AppHandle& app,
                                                                  std::uint64_t revision) const {
-  auto updated = update(app, [revision](Session& session) { session.last_revision = revision; });
+  auto updated = update(app, [revision](Session& session) {
+    session.last_revision = revision;
+    return true;
+  });
   if (!updated) return std::unexpected(std::move(updated.error()));
   return {};
 }
@@ -167,7 +174,7 @@ std::expected<void, std::string> delete_session(const shell::AppHandle& app) {
 }
 
 std::expected<bool, std::string> update_session(const shell::AppHandle& app,
-                                                const std::function<void(Session&)>& change) {
+                                                const std::function<bool(Session&)>& change) {
   return with_program_store(app,
                             [&](const SessionStore& store) { return store.update(app, change); });
 }

@@ -38,10 +38,11 @@ class SessionStore {
   // Removes the file; no file is success.
   std::expected<void, std::string> remove(const shell::AppHandle& app) const;
 
-  // Loads, applies `change` and saves, as one step under the lock. With no readable session
-  // nothing is written and the answer is false.
+  // Loads, applies `change` and saves, as one step under the lock. `change` answers false to
+  // leave the file as it is (the session is no longer the one the caller meant). The answer
+  // is whether the file was written; with no readable session nothing is written.
   std::expected<bool, std::string> update(const shell::AppHandle& app,
-                                          const std::function<void(Session&)>& change) const;
+                                          const std::function<bool(Session&)>& change) const;
 
   // update() that sets `last_revision`; no session is success, and no file is created.
   std::expected<void, std::string> set_last_revision(const shell::AppHandle& app,
@@ -61,7 +62,7 @@ std::optional<Session> load_session(const shell::AppHandle& app);
 std::expected<void, std::string> save_session(const shell::AppHandle& app, const Session& session);
 std::expected<void, std::string> delete_session(const shell::AppHandle& app);
 std::expected<bool, std::string> update_session(const shell::AppHandle& app,
-                                                const std::function<void(Session&)>& change);
+                                                const std::function<bool(Session&)>& change);
 std::expected<void, std::string> set_last_revision(const shell::AppHandle& app,
                                                    std::uint64_t revision);
 

@@ -6,8 +6,13 @@
 #include <libsecret/secret.h>
 #include <sodium.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "app/src/sync/session_store.h"
 #include "app/tests/files/temp_folder.h"
@@ -99,6 +104,58 @@ TEST_F(SecretServiceTest, ProgramStoreRoundTripsThroughTheKeyring) {
 
   ASSERT_TRUE(delete_session(app));
   EXPECT_EQ(load_session(app), std::nullopt);
+}
+
+// Programs of one user that save their first session at the same moment all end up with the
+// one key in the keyring: each of their files opens afterwards.
+TEST_F(SecretServiceTest, ProgramsSavingTheirFirstSessionAtOnceShareOneKey) {
+  constexpr int kPrograms = 8;
+  const std::string identifier = fresh_identifier();
+  TempFolder folder;
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kPrograms; ++i) {
+    const std::string dir = (folder.path() / std::to_string(i)).string();
+    std::string program = QH_SESSION_SAVER;
+    std::string ready_fd = std::to_string(ready[1]);
+    std::string go_fd = std::to_string(go[0]);
+    std::string id = identifier;
+    std::string data_dir = dir;
+    char* const argv[] = {program.data(),  id.data(),    data_dir.data(),
+                          ready_fd.data(), go_fd.data(), nullptr};
+    // The go pipe's write end must not stay open in a child, or it would never see the end.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, go[1]);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    children.push_back(child);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  // Every program is up before any of them goes.
+  for (int i = 0; i < kPrograms; ++i) {
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  }
+  ::close(ready[0]);
+  ::close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int i = 0; i < kPrograms; ++i) {
+    const shell::AppHandle app(identifier, folder.path() / std::to_string(i), nullptr);
+    auto loaded = load_session(app);
+    ASSERT_TRUE(loaded) << "program " << i << "'s session no longer opens";
+    EXPECT_EQ(loaded->access_token, "access-token");
+  }
 }
 
 // libsecret keeps its bus connection for the whole process, so the unreachable bus is tried in

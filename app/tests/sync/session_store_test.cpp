@@ -216,7 +216,7 @@ TEST_F(SessionStoreTest, ConcurrentUpdatesAreSerialised) {
       // Each thread has its own store object, as each command builds its own.
       const SessionStore store(keys_, sys::system_random());
       for (int i = 0; i < kRounds; ++i) {
-        ASSERT_TRUE(store.update(app_, [](Session& s) { ++s.last_revision; }));
+        ASSERT_TRUE(store.update(app_, [](Session& s) { return ++s.last_revision > 0; }));
       }
     });
   }
@@ -227,7 +227,7 @@ TEST_F(SessionStoreTest, ConcurrentUpdatesAreSerialised) {
   EXPECT_EQ(keys_.stores(), 1);
 
   ASSERT_TRUE(store_.remove(app_));
-  auto after = store_.update(app_, [](Session& s) { ++s.last_revision; });
+  auto after = store_.update(app_, [](Session& s) { return ++s.last_revision > 0; });
   ASSERT_TRUE(after);
   EXPECT_FALSE(*after);
   EXPECT_FALSE(std::filesystem::exists(file()));
