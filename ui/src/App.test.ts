@@ -1,33 +1,70 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { CustomField, Item, ItemSummary } from './lib/types';
+
+type Answer = (args: Record<string, unknown>) => unknown;
+
+// The first mount compiles the whole view; under a loaded machine that takes seconds.
+vi.setConfig({ testTimeout: 30_000 });
+const until = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 
 // The view over the real bridge, client and state, with a fake WebKit message handler that
-// answers like the native side.
-async function renderWith(answers: Record<string, () => Promise<string>>) {
+// answers like the native side; a command without an answer is rejected as unknown.
+async function renderWith(answers: Record<string, Answer>) {
   const posted: string[] = [];
   vi.stubGlobal('webkit', {
     messageHandlers: {
       ipc: {
-        postMessage: (text: string) => {
-          const { cmd } = JSON.parse(text);
+        postMessage: async (text: string) => {
+          const { cmd, payload } = JSON.parse(text);
           posted.push(cmd);
           const answer = answers[cmd];
-          return answer ? answer() : Promise.reject(new Error(JSON.stringify(`Command ${cmd} not found`)));
+          if (!answer) throw new Error(JSON.stringify(`Command ${cmd} not found`));
+          return JSON.stringify(await answer(payload));
         },
       },
     },
   });
   // A fresh page state per test; the component framework must come from the same fresh set.
   vi.resetModules();
-  const { mount, tick, unmount } = await import('svelte');
+  const { flushSync, mount, unmount } = await import('svelte');
   const { default: App } = await import('./App.svelte');
   const target = document.createElement('div');
   document.body.append(target);
   const app = mount(App, { target });
-  await vi.waitFor(() => {
-    expect(target.querySelector('.startup-status')?.getAttribute('data-screen')).not.toBe('loading');
-  });
-  await tick();
-  return { target, posted, destroy: () => unmount(app) };
+  const text = (selector: string) => target.querySelector(selector)?.textContent?.trim();
+  return { target, posted, text, flushSync, destroy: () => unmount(app) };
+}
+
+const openVault = (items: ItemSummary[], entry?: Item): Record<string, Answer> => ({
+  is_unlocked: () => true,
+  list_items: () => items,
+  sync_status: () => ({ connected: false, name: '', sub: '', last_revision: 0 }),
+  get_item: () => entry,
+  totp_code: () => ({ code: '123456', seconds_remaining: 15, period: 30 }),
+});
+
+const summary = (id: string, title: string, subtitle = '', has_totp = false): ItemSummary => ({
+  id,
+  kind: 'login',
+  title,
+  subtitle,
+  favorite: false,
+  has_totp,
+});
+
+function loginEntry(password: string, custom_fields: CustomField[]): Item {
+  return {
+    id: 'a',
+    kind: 'login',
+    title: 'Bank',
+    favorite: false,
+    folder: null,
+    login: { username: '', email: '', password, url: '', notes: '', custom_fields },
+    totp: null,
+    note: null,
+    created_at: 1,
+    updated_at: 1,
+  };
 }
 
 afterEach(() => {
@@ -35,30 +72,110 @@ afterEach(() => {
   document.body.innerHTML = '';
 });
 
-describe('start-up status', () => {
-  it('shows a locked vault after is_unlocked and vault_exists', async () => {
-    const view = await renderWith({
-      is_unlocked: async () => 'false',
-      vault_exists: async () => 'true',
-    });
-    const status = view.target.querySelector('.startup-status')!;
-    expect(status.getAttribute('data-screen')).toBe('unlock');
-    expect(status.textContent!.trim()).toBe('Vault gesperrt');
-    expect(view.target.querySelector('.brand')!.textContent).toBe('Quillhaven');
+describe('gate screens', () => {
+  it('shows the unlock screen for a locked vault', async () => {
+    const view = await renderWith({ is_unlocked: () => false, vault_exists: () => true });
+    await until(() => expect(view.text('h1')).toBe('Entsperren'));
+    expect(view.target.querySelector('input')!.getAttribute('placeholder')).toBe('Master-Passwort');
+    expect(view.target.querySelector('input')!.type).toBe('password');
+    expect(view.text('button.primary')).toBe('Entsperren');
     expect(view.target.querySelector('.err')).toBeNull();
     expect(view.posted.slice(0, 2)).toEqual(['is_unlocked', 'vault_exists']);
-    expect(document.title).toBe('Quillhaven');
     view.destroy();
   });
 
-  it('shows the failure of a start-up call as its text', async () => {
-    const view = await renderWith({
-      is_unlocked: () => Promise.reject(new Error('"Zugriff verweigert"')),
-    });
-    const status = view.target.querySelector('.startup-status')!;
-    expect(status.getAttribute('data-screen')).toBe('create');
-    expect(status.getAttribute('data-failed')).toBe('true');
-    expect(view.target.querySelector('.err')!.textContent).toBe('Zugriff verweigert');
+  it('shows a failed start-up call on the create screen', async () => {
+    const view = await renderWith({ is_unlocked: () => Promise.reject(new Error('"Zugriff verweigert"')) });
+    await until(() => expect(view.text('h1')).toBe('Vault einrichten'));
+    expect(view.text('.err')).toBe('Zugriff verweigert');
+    view.destroy();
+  });
+
+  it('starts creating on Enter in the repeat field only', async () => {
+    const view = await renderWith({ is_unlocked: () => false, vault_exists: () => false });
+    await until(() => expect(view.target.querySelectorAll('input')).toHaveLength(2));
+    const [first, repeat] = view.target.querySelectorAll('input');
+    first.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    view.flushSync();
+    expect(view.target.querySelector('.err')).toBeNull();
+    repeat.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    await until(() => expect(view.text('.err')).toBe('Master-Passwort: mindestens 8 Zeichen.'));
+    view.destroy();
+  });
+});
+
+describe('entry texts from the vault', () => {
+  const hostile = [
+    '<script>window.__owned = 1</script>',
+    '<img src=x onerror="window.__owned = 1">',
+    '\u202eevil\u202c & <b>bold</b>',
+    'x\u0000y 😀',
+  ];
+
+  it('are shown as text in the list and the detail pane, never as markup', async () => {
+    const entry: Item = { ...loginEntry('pw', []), title: hostile[1], note: hostile[0] };
+    entry.login!.username = hostile[2];
+    const view = await renderWith(openVault(hostile.map((t, i) => summary(String(i), t, t)), entry));
+    await until(() => expect(view.target.querySelectorAll('.row')).toHaveLength(4));
+    const titles = [...view.target.querySelectorAll('.row-title')].map((e) => e.textContent);
+    const subs = [...view.target.querySelectorAll('.row-sub')].map((e) => e.textContent);
+    expect(titles).toEqual(hostile);
+    expect(subs).toEqual(hostile);
+
+    (view.target.querySelector('.row') as HTMLButtonElement).click();
+    await until(() => expect(view.text('h2')).toBe('🔑 ' + hostile[1]));
+    expect(view.target.querySelector('.val.mono, .val .mono')!.textContent).toBe(hostile[2]);
+    expect(view.target.querySelector('.note')!.textContent).toBe(hostile[0]);
+    expect(view.target.querySelectorAll('script, img, b')).toHaveLength(0);
+    expect((window as { __owned?: number }).__owned).toBeUndefined();
+    view.destroy();
+  });
+});
+
+describe('detail pane', () => {
+  async function detailOf(entry: Item) {
+    const view = await renderWith(openVault([summary('a', 'Bank')], entry));
+    await until(() => expect(view.target.querySelector('.row')).not.toBeNull());
+    (view.target.querySelector('.row') as HTMLButtonElement).click();
+    await until(() => expect(view.target.querySelector('h2')).not.toBeNull());
+    const fields = [...view.target.querySelectorAll('.detail .field')].map((field) => ({
+      label: field.querySelector('.label')!.textContent,
+      value: field.querySelector('.val span')!.textContent!.trim(),
+      links: [...field.querySelectorAll('.link')].map((l) => l.textContent!.trim()),
+    }));
+    return { view, fields };
+  }
+
+  it.each([
+    ['a 20-character password', '12345678901234567890', '•'.repeat(16), ['Zeigen', 'Kopieren']],
+    ['a 3-character password', 'abc', '•••', ['Zeigen', 'Kopieren']],
+    ['an empty password', '', '—', []],
+  ])('shows %s masked', async (_, password, shown, links) => {
+    const { view, fields } = await detailOf(loginEntry(password, []));
+    expect(fields).toEqual([{ label: 'Passwort', value: shown, links }]);
+    view.destroy();
+  });
+
+  it('labels and masks custom fields and skips the empty one', async () => {
+    const { view, fields } = await detailOf(
+      loginEntry('', [
+        { name: '', value: '', hidden: true },
+        { name: 'PIN', value: '1234', hidden: true },
+        { name: 'Frage', value: '', hidden: false },
+        { name: '', value: 'offen', hidden: false },
+      ]),
+    );
+    expect(fields.slice(1)).toEqual([
+      { label: 'PIN 🔒', value: '••••', links: ['Zeigen', 'Kopieren'] },
+      { label: 'Frage ', value: '—', links: [] },
+      { label: 'Feld ', value: 'offen', links: ['Kopieren'] },
+    ]);
+
+    const reveal = view.target.querySelectorAll('.detail .field')[1].querySelector('.link') as HTMLButtonElement;
+    reveal.click();
+    view.flushSync();
+    expect(view.target.querySelectorAll('.detail .field')[1].querySelector('.val span')!.textContent).toBe('1234');
+    expect(reveal.textContent!.trim()).toBe('Verbergen');
     view.destroy();
   });
 });

@@ -1,5 +1,5 @@
 // Record factories and the pure helpers the views share.
-import type { CustomField, Item, ItemKind, ItemSummary, LoginData, TotpData } from './types';
+import type { CustomField, Item, ItemKind, ItemSummary, LoginData, TotpCode, TotpData } from './types';
 
 export function emptyLogin(): LoginData {
   return { username: '', email: '', password: '', url: '', notes: '', custom_fields: [] };
@@ -57,3 +57,30 @@ export function filterItems(items: ItemSummary[], search: string): ItemSummary[]
     (item) => item.title.toLowerCase().includes(q) || item.subtitle.toLowerCase().includes(q),
   );
 }
+
+// A plain JSON copy that shares nothing with its source (a working copy, a save's argument).
+export function plainCopy<T>(value: T): T {
+  return JSON.parse(JSON.stringify(value)) as T;
+}
+
+// The title after an otpauth link is applied: a title already there (spaces count) stays;
+// otherwise the issuer, then the account, then "2FA".
+export function otpauthTitle(title: string, totp: TotpData): string {
+  if (title !== '') return title;
+  return totp.issuer || totp.account || '2FA';
+}
+
+// A secret shown hidden: one bullet per UTF-16 code unit, at most 16.
+export const MAX_BULLETS = 16;
+export function bullets(secret: string): string {
+  return '\u2022'.repeat(Math.min(secret.length, MAX_BULLETS));
+}
+
+// How much of the code's period is left, in percent of the bar; no code (or a stored period of
+// 0, which would divide by zero) shows an empty bar.
+export function barPercent(code: TotpCode | undefined): number {
+  if (!code || !code.period) return 0;
+  return (code.seconds_remaining / code.period) * 100;
+}
+
+export const NO_CODE = '\u00b7'.repeat(6);

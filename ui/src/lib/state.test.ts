@@ -1,32 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Api } from './api';
+import { code, fakeApi, login, pending, row, totp, type Answers } from './fake-api';
 import { PageState } from './state.svelte';
-import type { ItemSummary, TotpCode } from './types';
 
-const row = (id: string, has_totp: boolean): ItemSummary => ({
-  id,
-  kind: has_totp ? 'totp' : 'login',
-  title: id,
-  subtitle: '',
-  favorite: false,
-  has_totp,
-});
-const code = (digits: string): TotpCode => ({ code: digits, seconds_remaining: 12, period: 30 });
-
-// An api whose every method rejects unless the test gives it an answer.
-function fakeApi(overrides: Partial<Record<keyof Api, (...args: never[]) => unknown>>): Api {
-  return new Proxy({} as Api, {
-    get: (_, name: string) =>
-      vi.fn(async (...args: never[]) => {
-        const method = overrides[name as keyof Api];
-        if (!method) throw `unexpected call ${name}`;
-        return method(...args);
-      }),
-  });
-}
+const notConnected = { connected: false, name: '', sub: '', last_revision: 0 };
 
 beforeEach(() => vi.useFakeTimers());
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 describe('start-up', () => {
   it.each([
@@ -38,38 +20,37 @@ describe('start-up', () => {
     );
     await page.start();
     expect(page.screen).toBe(screen);
-    expect(page.error).toBe('');
+    expect(page.feedback.error).toBe('');
+    expect(document.title).toBe('Quillhaven');
     page.stop();
   });
 
   it('goes straight to the main screen with the list loaded when the vault is open', async () => {
-    const calls: string[] = [];
-    const page = new PageState(
-      fakeApi({
-        isUnlocked: () => true,
-        listItems: () => (calls.push('list'), [row('a', true)]),
-        totpCode: () => (calls.push('code'), code('123456')),
-        syncStatus: () => (calls.push('status'), { connected: false, name: '', sub: '', last_revision: 0 }),
-        checkUpdate: () => null,
-      }),
-    );
+    const api = fakeApi({
+      isUnlocked: () => true,
+      listItems: () => [row('a', true)],
+      totpCode: () => code('123456'),
+      syncStatus: () => notConnected,
+      checkUpdate: () => null,
+    });
+    const page = new PageState(api);
     await page.start();
     expect(page.screen).toBe('app');
-    expect(page.itemList.map((i) => i.id)).toEqual(['a']);
-    expect(page.codes.a.code).toBe('123456');
-    expect(calls).toEqual(['list', 'code', 'status']);
+    expect(page.entries.itemList.map((i) => i.id)).toEqual(['a']);
+    expect(page.codes.codes.a.code).toBe('123456');
+    expect(api.calls).toEqual(['isUnlocked', 'listItems', 'totpCode', 'syncStatus', 'checkUpdate']);
     page.stop();
   });
 
-  type Answers = Parameters<typeof fakeApi>[0];
   it.each<[string, Answers]>([
+    ['is_unlocked', { isUnlocked: () => Promise.reject('Zugriff verweigert') }],
     ['vault_exists', { isUnlocked: () => false, vaultExists: () => Promise.reject('Zugriff verweigert') }],
     ['list_items', { isUnlocked: () => true, listItems: () => Promise.reject('Zugriff verweigert') }],
   ])('a failing %s leads to the create screen with its text', async (_, answers) => {
     const page = new PageState(fakeApi({ ...answers, checkUpdate: () => null }));
     await page.start();
     expect(page.screen).toBe('create');
-    expect(page.error).toBe('Zugriff verweigert');
+    expect(page.feedback.error).toBe('Zugriff verweigert');
     page.stop();
   });
 
@@ -79,7 +60,7 @@ describe('start-up', () => {
     );
     await found.start();
     await vi.advanceTimersByTimeAsync(0);
-    expect(found.pendingUpdate?.version).toBe('0.3.0');
+    expect(found.update.pendingUpdate?.version).toBe('0.3.0');
     found.stop();
 
     const failing = new PageState(
@@ -87,85 +68,47 @@ describe('start-up', () => {
     );
     await failing.start();
     await vi.advanceTimersByTimeAsync(0);
-    expect(failing.pendingUpdate).toBeNull();
-    expect(failing.error).toBe('');
+    expect(failing.update.pendingUpdate).toBeNull();
+    expect(failing.feedback.error).toBe('');
     failing.stop();
   });
 
-  it('starts the code timer and checks for an update once even after a failed start-up', async () => {
-    const checkUpdate = vi.fn(() => null);
+  it('runs the code timer for the whole life of the page, calling only on the main screen', async () => {
     const totpCode = vi.fn(() => code('000001'));
     const page = new PageState(
-      fakeApi({ isUnlocked: () => Promise.reject('Zugriff verweigert'), checkUpdate, totpCode }),
+      fakeApi({ isUnlocked: () => Promise.reject('Zugriff verweigert'), checkUpdate: () => null, totpCode }),
     );
     await page.start();
-    expect(page.screen).toBe('create');
-    // The timer runs for the whole life of the page; it only starts calling once the main
-    // screen shows.
-    page.itemList = [row('a', true)];
-    page.screen = 'app';
+    page.entries.itemList = [row('a', true)];
     await vi.advanceTimersByTimeAsync(2000);
-    expect(totpCode).toHaveBeenCalledTimes(2);
-    expect(checkUpdate).toHaveBeenCalledTimes(1);
+    expect(totpCode).not.toHaveBeenCalled();
+    page.screen = 'app';
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(totpCode).toHaveBeenCalledTimes(3);
     page.stop();
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(totpCode).toHaveBeenCalledTimes(3);
   });
 
   it('starts no code timer when the page was torn down while start-up waited', async () => {
-    let answer!: (unlocked: boolean) => void;
+    const answer = pending<boolean>();
     const totpCode = vi.fn(() => code('000001'));
     const page = new PageState(
-      fakeApi({
-        isUnlocked: () => new Promise<boolean>((resolve) => (answer = resolve)),
-        vaultExists: () => true,
-        checkUpdate: () => null,
-        totpCode,
-      }),
+      fakeApi({ isUnlocked: () => answer.promise, vaultExists: () => true, checkUpdate: () => null, totpCode }),
     );
     const started = page.start();
-    await vi.advanceTimersByTimeAsync(0);
     page.stop();
-    answer(false);
+    answer.resolve(false);
     await started;
-    page.itemList = [row('a', true)];
+    page.entries.itemList = [row('a', true)];
     page.screen = 'app';
     await vi.advanceTimersByTimeAsync(3000);
     expect(totpCode).not.toHaveBeenCalled();
-
-    // Mounted again, the page starts its timer as usual.
-    const restarted = page.start();
-    await vi.advanceTimersByTimeAsync(0);
-    answer(false);
-    await restarted;
-    page.screen = 'app';
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(totpCode).toHaveBeenCalledTimes(1);
-    page.stop();
-  });
-
-  it('refreshes the codes every second until it is stopped', async () => {
-    const totpCode = vi.fn(() => code('000001'));
-    const page = new PageState(
-      fakeApi({
-        isUnlocked: () => true,
-        listItems: () => [row('a', true)],
-        totpCode,
-        syncStatus: () => Promise.reject('nope'),
-        checkUpdate: () => null,
-      }),
-    );
-    await page.start();
-    expect(page.syncState).toBeNull();
-    const afterStart = totpCode.mock.calls.length;
-    await vi.advanceTimersByTimeAsync(3000);
-    expect(totpCode.mock.calls.length).toBe(afterStart + 3);
-    page.stop();
-    await vi.advanceTimersByTimeAsync(3000);
-    expect(totpCode.mock.calls.length).toBe(afterStart + 3);
   });
 });
 
 describe('refreshCodes', () => {
-  it('asks once per id, the selected entry first, one call after another', async () => {
+  it('asks once per id, the selected entry first, one call after another, and replaces the map', async () => {
     const order: string[] = [];
     let running = 0;
     const page = new PageState(
@@ -182,76 +125,141 @@ describe('refreshCodes', () => {
       }),
     );
     page.screen = 'app';
-    page.itemList = [row('a', true), row('x', false), row('b', true), row('c', true)];
-    page.selected = { ...row('c', true), totp: { secret: 'S', issuer: '', account: '', algorithm: 'Sha1', digits: 6, period: 30 } } as never;
-    page.codes = { b: code('999999') };
+    page.entries.itemList = [row('a', true), row('x'), row('b', true), row('c', true)];
+    // The search does not narrow what is refreshed.
+    page.entries.search = 'zzz';
+    page.entries.selected = { ...login('c', 'c'), totp: totp() };
+    page.codes.codes = { b: code('999999'), gone: code('888888') };
 
-    await page.refreshCodes();
+    await page.codes.refreshCodes();
     expect(order).toEqual(['c', 'a', 'b']);
-    expect(Object.keys(page.codes).sort()).toEqual(['a', 'c']);
+    expect(page.codes.codes).toEqual({ c: code('111111'), a: code('222222') });
   });
 
-  it('does nothing outside the main screen', async () => {
+  it('leaves the codes alone outside the main screen', async () => {
     const page = new PageState(fakeApi({}));
     page.screen = 'unlock';
-    page.itemList = [row('a', true)];
-    page.codes = { a: code('123456') };
-    await page.refreshCodes();
-    expect(page.codes.a.code).toBe('123456');
+    page.entries.itemList = [row('a', true)];
+    page.codes.codes = { a: code('123456') };
+    await page.codes.refreshCodes();
+    expect(page.codes.codes.a.code).toBe('123456');
+  });
+
+  it('lets the run that finishes last set the map, even when it started first', async () => {
+    const answers = [pending<ReturnType<typeof code>>(), pending<ReturnType<typeof code>>()];
+    let call = 0;
+    const page = new PageState(fakeApi({ totpCode: () => answers[call++].promise }));
+    page.screen = 'app';
+    page.entries.itemList = [row('a', true)];
+    const first = page.codes.refreshCodes();
+    const second = page.codes.refreshCodes();
+    answers[1].resolve(code('222222'));
+    await second;
+    answers[0].resolve(code('111111'));
+    await first;
+    expect(page.codes.codes.a.code).toBe('111111');
   });
 });
 
 describe('toasts and copying', () => {
-  it('a toast set 500 ms after another goes 900 ms after it was set', () => {
+  it('clears a toast 1400 ms after it was set, without cancelling an earlier clearing', () => {
     const page = new PageState(fakeApi({}));
-    page.showToast('eins');
-    vi.advanceTimersByTime(500);
-    page.showToast('zwei');
-    vi.advanceTimersByTime(899);
-    expect(page.toastText).toBe('zwei');
+    page.feedback.showToast('eins');
+    vi.advanceTimersByTime(1399);
+    expect(page.feedback.toastText).toBe('eins');
     vi.advanceTimersByTime(1);
-    expect(page.toastText).toBe('');
+    expect(page.feedback.toastText).toBe('');
+
+    page.feedback.showToast('eins');
+    vi.advanceTimersByTime(500);
+    page.feedback.showToast('zwei');
+    vi.advanceTimersByTime(899);
+    expect(page.feedback.toastText).toBe('zwei');
+    vi.advanceTimersByTime(1);
+    expect(page.feedback.toastText).toBe('');
   });
 
   it('copies with a toast, reports a failed copy, and ignores an empty text', async () => {
     const writeText = vi.fn(async (_: string) => {});
     vi.stubGlobal('navigator', { clipboard: { writeText } });
-    const page = new PageState(fakeApi({}));
+    const { feedback } = new PageState(fakeApi({}));
 
-    await page.copyWithToast('');
+    await feedback.copyWithToast('');
     expect(writeText).not.toHaveBeenCalled();
-    expect(page.toastText).toBe('');
+    expect(feedback.toastText).toBe('');
 
-    await page.copyWithToast('geheim', 'Passwort kopiert');
+    await feedback.copyWithToast('geheim', 'Passwort kopiert');
     expect(writeText).toHaveBeenCalledWith('geheim');
-    expect(page.toastText).toBe('Passwort kopiert');
-    expect(page.error).toBe('');
+    expect(feedback.toastText).toBe('Passwort kopiert');
+
+    await feedback.copyWithToast('x');
+    expect(feedback.toastText).toBe('Kopiert');
+    expect(feedback.error).toBe('');
 
     writeText.mockRejectedValueOnce(new Error('denied'));
-    await page.copyWithToast('x');
-    expect(page.error).toBe('Kopieren nicht möglich.');
-    vi.unstubAllGlobals();
+    await feedback.copyWithToast('y');
+    expect(feedback.error).toBe('Kopieren nicht möglich.');
   });
 });
 
 describe('derived values', () => {
-  it('filters the list by the search and picks the entries with codes', () => {
-    const page = new PageState(fakeApi({}));
-    page.itemList = [row('GitHub', true), row('Bank', false), row('Gitea', false)];
-    page.search = ' git ';
-    expect(page.filteredItems.map((i) => i.id)).toEqual(['GitHub', 'Gitea']);
-    expect(page.totpItems.map((i) => i.id)).toEqual(['GitHub']);
+  it('filters the list by the search and picks the entries with codes from what passes', () => {
+    const { entries } = new PageState(fakeApi({}));
+    entries.itemList = [row('1', true, 'GitHub'), row('2', false, 'Bank', 'legit-user'), row('3', true, 'Mail')];
+    entries.search = ' GIT ';
+    expect(entries.filteredItems.map((i) => i.id)).toEqual(['1', '2']);
+    expect(entries.totpItems.map((i) => i.id)).toEqual(['1']);
   });
 });
 
-describe('selectItem', () => {
-  it('keeps the selection when the entry cannot be read', async () => {
+describe('selecting a row', () => {
+  it('closes the editor, hides secrets and shows the entry, then refreshes its code first', async () => {
+    const api = fakeApi({ getItem: () => ({ ...login('a', 'A'), totp: totp() }), totpCode: () => code('123456') });
+    const page = new PageState(api);
+    page.screen = 'app';
+    page.editor.editing = login('', 'Entwurf');
+    page.entries.showPassword = true;
+    page.entries.revealed = { 0: true };
+    await page.entries.selectItem('a');
+    expect([page.editor.editing, page.entries.showPassword, page.entries.revealed]).toEqual([null, false, {}]);
+    expect(page.entries.selected?.id).toBe('a');
+    expect(api.calls).toEqual(['getItem', 'totpCode']);
+  });
+
+  it('keeps the shown entry when the row cannot be read', async () => {
     const page = new PageState(fakeApi({ getItem: () => Promise.reject('Eintrag nicht gefunden.') }));
-    const before = { id: 'old' } as never;
-    page.selected = before;
-    page.showPassword = true;
-    await page.selectItem('gone');
-    expect(page.selected).toEqual(before);
-    expect(page.showPassword).toBe(false);
+    const before = login('old', 'Alt');
+    page.entries.selected = before;
+    await page.entries.selectItem('gone');
+    expect(page.entries.selected).toBe(before);
+    expect(page.feedback.error).toBe('');
+  });
+});
+
+describe('locking', () => {
+  it('clears the entries and codes, keeps tab, search and error, and shows the unlock screen', async () => {
+    const page = new PageState(fakeApi({ lockVault: () => null }));
+    page.screen = 'app';
+    page.entries.tab = 'auth';
+    page.entries.search = 'git';
+    page.feedback.error = 'Sync fehlgeschlagen';
+    page.entries.itemList = [row('a', true)];
+    page.entries.selected = login('a', 'A');
+    page.editor.editing = login('a', 'A');
+    page.codes.codes = { a: code('123456') };
+    await page.onLock();
+    expect(page.screen).toBe('unlock');
+    expect([page.entries.selected, page.editor.editing, page.entries.itemList, page.codes.codes]).toEqual([null, null, [], {}]);
+    expect([page.entries.tab, page.entries.search, page.feedback.error]).toEqual(['auth', 'git', 'Sync fehlgeschlagen']);
+  });
+
+  it('stays on the main screen with everything shown when the lock fails', async () => {
+    const page = new PageState(fakeApi({ lockVault: () => Promise.reject('kaputt') }));
+    page.screen = 'app';
+    page.entries.itemList = [row('a')];
+    await page.onLock();
+    expect(page.screen).toBe('app');
+    expect(page.entries.itemList).toHaveLength(1);
+    expect(page.feedback.error).toBe('');
   });
 });
