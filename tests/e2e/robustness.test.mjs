@@ -1,0 +1,170 @@
+// Entry texts that try to be markup, reorder text or overflow the layout, and a native side that
+// rejects or never answers: the page shows the texts as text, keeps its columns, and keeps usable
+// every control that no running action guards.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { DEADLINE, MASTER, entry, launchBrowser, loginData, removeTemporaryFolders, screenshotPath, startDevhost } from './devhost.mjs';
+
+let browser;
+before(async () => (browser = await launchBrowser()));
+after(async () => {
+  await browser?.close();
+  removeTemporaryFolders();
+});
+
+const LONG = 'W'.repeat(10_000);
+const HOSTILE_TITLES = [
+  `<script>document.title = 'owned'</script>`,
+  `<img src=x onerror="document.title = 'owned'">`,
+  '\u202Eegaugnal\u202C ltr \u200F',
+  LONG,
+  '😀🔐 👩‍👩‍👧‍👦 Familie',
+  'vor\u0000nach',
+];
+const totp = { secret: 'JBSWY3DPEHPK3PXP', issuer: '', account: LONG, algorithm: 'Sha1', digits: 6, period: 30 };
+
+async function openUnlocked(t, host) {
+  const page = await browser.newPage();
+  t.after(() => page.close());
+  await page.goto(host.url);
+  const field = page.getByPlaceholder('Master-Passwort', { exact: true });
+  await field.fill(MASTER);
+  await field.press('Enter');
+  await page.locator('.app').waitFor({ timeout: DEADLINE });
+  return page;
+}
+
+// What of an element sticks out of its box or the window.
+function overflow(page, selector) {
+  return page.locator(selector).first().evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    return {
+      width: Math.round(box.width),
+      right: Math.round(box.right),
+      scrolls: element.scrollWidth > element.clientWidth,
+      page: document.documentElement.scrollWidth > innerWidth,
+    };
+  });
+}
+
+test('hostile entry texts are shown as text and keep the layout', async (t) => {
+  const host = await startDevhost(t);
+  await host.call('create_vault', { masterPassword: MASTER });
+  for (const title of HOSTILE_TITLES) {
+    await host.call('save_item', { item: entry('login', title, { login: loginData({ username: title, notes: title }) }) });
+  }
+  await host.call('save_item', { item: entry('totp', LONG, { totp }) });
+  await host.call('lock_vault');
+
+  const page = await openUnlocked(t, host);
+  await page.waitForFunction((n) => document.querySelectorAll('.row').length === n, HOSTILE_TITLES.length + 1, { timeout: DEADLINE });
+  const shown = await page.locator('.row-title').allTextContents();
+  assert.deepEqual([...shown].sort(), [...HOSTILE_TITLES, LONG].sort());
+  assert.equal(await page.title(), 'Quillhaven');
+  assert.equal(await page.locator('.app script, .app img').count(), 0);
+
+  assert.deepEqual(await overflow(page, '.list'), { width: 320, right: 320, scrolls: false, page: false });
+  for (const selector of ['.row', '.row-title']) {
+    const rows = await page.locator(selector).evaluateAll((all) => all.map((e) => Math.round(e.getBoundingClientRect().right)));
+    assert.ok(rows.every((right) => right <= 320), `${selector}: ${rows}`);
+  }
+  assert.ok((await overflow(page, '.top .btn.ghost')).right <= 1040);
+
+  // The long entry in the detail pane wraps inside it; its buttons stay in the window.
+  await page.locator('.row', { hasText: 'WWWW' }).first().click();
+  await page.locator('.detail h2', { hasText: 'WWWW' }).waitFor({ timeout: DEADLINE });
+  const detail = await overflow(page, '.detail');
+  assert.equal(detail.scrolls, false);
+  assert.equal(detail.page, false);
+  for (const name of ['Bearbeiten', 'Löschen']) {
+    const box = await page.getByRole('button', { name, exact: true }).boundingBox();
+    assert.ok(box && box.x + box.width <= 1040 && box.y < 200, `${name}: ${JSON.stringify(box)}`);
+  }
+  await page.screenshot({ path: screenshotPath('hostile-vault.png') });
+
+  // The cards keep their columns; the long title ends in an ellipsis.
+  await page.getByRole('button', { name: '2FA', exact: true }).click();
+  await page.locator('.totp-card').first().waitFor({ timeout: DEADLINE });
+  const card = await overflow(page, '.totp-card');
+  assert.ok(card.width >= 220 && card.right <= 1040, JSON.stringify(card));
+  assert.equal((await overflow(page, '.auth-grid-wrap')).scrolls, false);
+  assert.equal((await overflow(page, '.totp-issuer')).scrolls, true);
+  assert.equal((await overflow(page, '.totp-sub')).scrolls, true);
+  const code = await page.locator('.totp-card .totp-code').boundingBox();
+  assert.ok(code && code.y + code.height < 720, JSON.stringify(code));
+  await page.screenshot({ path: screenshotPath('hostile-auth.png') });
+});
+
+// Holds every call of the named commands unanswered for the rest of the test.
+async function neverAnswer(page, ...commands) {
+  for (const command of commands) await page.route(`**/invoke/${command}`, () => {});
+}
+
+test('a native side that never answers leaves the unguarded controls usable', async (t) => {
+  const host = await startDevhost(t);
+  await host.call('create_vault', { masterPassword: MASTER });
+  await host.call('save_item', { item: entry('login', 'GitHub', { login: loginData({ username: 'octo' }) }) });
+  await host.call('lock_vault');
+  const page = await openUnlocked(t, host);
+  const button = (name) => page.getByRole('button', { name, exact: true });
+  await neverAnswer(page, 'sync_login', 'save_item');
+
+  // A sign-in that waits for ever guards only itself.
+  await button('☁ Mit Lumetra anmelden').click();
+  await button('Anmelden …').waitFor({ timeout: DEADLINE });
+  assert.equal(await button('Anmelden …').isDisabled(), true);
+
+  // A save that never returns guards only "Speichern".
+  await button('＋ Login').click();
+  await page.getByLabel('Titel').fill('Hängt');
+  await button('Speichern').click();
+  await page.waitForFunction(() => document.querySelector('.btn.primary.small')?.disabled, null, { timeout: DEADLINE });
+  await button('Generieren').click();
+  await page.waitForFunction(() => document.querySelector('.pw-row input').value.length === 20, null, { timeout: DEADLINE });
+  await button('Abbrechen').click();
+  await page.locator('.row', { hasText: 'GitHub' }).click();
+  await page.locator('.detail h2', { hasText: 'GitHub' }).waitFor({ timeout: DEADLINE });
+  await page.getByPlaceholder('Suchen …').fill('nichts');
+  await page.getByText('Noch keine Einträge.').waitFor({ timeout: DEADLINE });
+  await button('2FA').click();
+  await page.getByText(/^Keine 2FA-Codes/).waitFor({ timeout: DEADLINE });
+
+  // Locking works; the hung save still guards the unlock button, not the Enter key.
+  await button('Sperren').click();
+  const field = page.getByPlaceholder('Master-Passwort', { exact: true });
+  await field.waitFor({ timeout: DEADLINE });
+  assert.equal(await button('Entsperre …').isDisabled(), true);
+  await field.fill(MASTER);
+  await field.press('Enter');
+  await page.locator('.app').waitFor({ timeout: DEADLINE });
+  assert.equal(await button('Anmelden …').isDisabled(), true);
+});
+
+test('rejected deletes, generation and locks show nothing and change nothing', async (t) => {
+  const host = await startDevhost(t);
+  await host.call('create_vault', { masterPassword: MASTER });
+  await host.call('save_item', { item: entry('login', 'GitHub', { login: loginData({ password: 'geheim' }) }) });
+  await host.call('lock_vault');
+  const page = await openUnlocked(t, host);
+  const button = (name) => page.getByRole('button', { name, exact: true });
+  const refused = [];
+  for (const command of ['delete_item', 'generate_password', 'lock_vault']) {
+    await page.route(`**/invoke/${command}`, (route) => {
+      refused.push(command);
+      return route.fulfill({ status: 400, body: JSON.stringify('Datei kann nicht geschrieben werden.') });
+    });
+  }
+  page.on('dialog', (dialog) => dialog.accept());
+
+  await page.locator('.row', { hasText: 'GitHub' }).click();
+  await button('Löschen').click();
+  await button('Sperren').click();
+  await button('Bearbeiten').click();
+  await button('Generieren').click();
+  await page.waitForFunction((n) => performance.getEntriesByType('resource').filter((r) => r.name.includes('/invoke/generate_password')).length >= n, 1, { timeout: DEADLINE });
+  assert.deepEqual(refused, ['delete_item', 'lock_vault', 'generate_password']);
+  assert.equal(await page.getByLabel('Passwort', { exact: true }).inputValue(), 'geheim');
+  assert.equal(await page.locator('.err').count(), 0);
+  assert.equal(await page.locator('.row').count(), 1);
+  assert.equal((await host.call('list_items')).length, 1);
+});
