@@ -7,10 +7,10 @@
 #include "app/src/lib/dispatcher.h"
 #include "core/src/json/parse.h"
 #include "core/src/json/writer.h"
-#include "core/src/totp/utf8.h"
+#include "core/src/text/percent_decode.h"
+#include "core/src/text/utf8.h"
 #include "devhost/access_token.h"
 #include "shell/src/ipc/call.h"
-#include "shell/src/ipc/percent_decode.h"
 
 namespace qh::devhost {
 
@@ -47,9 +47,9 @@ HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, H
   if (!authorization || !authorizes(*authorization, host.token)) {
     return text_response(401, "missing or wrong token");
   }
-  std::optional<std::string> name = shell::percent_decode(encoded_name);
+  std::optional<std::string> name = text::percent_decode(encoded_name);
   // Command names are UTF-8 text; the not-found answer repeats the name inside a JSON string.
-  if (!name || totp::to_valid_utf8(*name) != *name)
+  if (!name || text::to_valid_utf8(*name) != *name)
     return text_response(400, "malformed command name");
 
   auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
@@ -85,7 +85,7 @@ HttpResponse respond(const HttpRequest& request, Host& host) {
   if (request.method != "GET" && request.method != "HEAD") {
     return text_response(405, "method not allowed");
   }
-  std::optional<std::string> decoded = shell::percent_decode(path);
+  std::optional<std::string> decoded = text::percent_decode(path);
   if (!decoded) return text_response(400, "malformed path");
   std::optional<PageFile> file = host.page ? host.page(*decoded) : std::nullopt;
   if (!file) return HttpResponse{404, "text/plain; charset=utf-8", "not found\n"};

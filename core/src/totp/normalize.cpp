@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/src/json/utf8.h"
+#include "core/src/text/utf8.h"
+#include "core/src/text/white_space.h"
 #include "core/src/totp/secret.h"
-#include "core/src/totp/utf8.h"
-#include "core/src/totp/white_space.h"
 
 namespace qh::totp {
 namespace {
@@ -82,15 +82,15 @@ std::string normalize_secret(std::string_view text) {
   for (; pos < text.size(); ++pos) {
     const auto c = static_cast<unsigned char>(text[pos]);
     if (c >= 0x80) break;
-    if (is_white_space(c)) continue;
+    if (text::is_white_space(c)) continue;
     out.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c));
   }
   if (pos == text.size()) return out;
 
   UpperCaser upper(out);
   while (pos < text.size()) {
-    const char32_t code_point = next_code_point(text, pos);
-    if (!is_white_space(code_point)) upper.add(code_point);
+    const char32_t code_point = text::next_code_point(text, pos);
+    if (!text::is_white_space(code_point)) upper.add(code_point);
   }
   upper.flush();
   return out;

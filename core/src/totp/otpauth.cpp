@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
+#include "core/src/text/white_space.h"
 #include "core/src/totp/secret.h"
-#include "core/src/totp/white_space.h"
 
 namespace qh::totp {
 namespace {
@@ -57,11 +57,11 @@ void read_label(std::string_view label, TotpData& data) {
   const std::string_view text = decoded;
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) {
-    data.account = std::string(trim_white_space(text));
+    data.account = std::string(text::trim_white_space(text));
     return;
   }
-  data.issuer = std::string(trim_white_space(text.substr(0, colon)));
-  data.account = std::string(trim_white_space(text.substr(colon + 1)));
+  data.issuer = std::string(text::trim_white_space(text.substr(0, colon)));
+  data.account = std::string(text::trim_white_space(text.substr(colon + 1)));
 }
 
 // Applies one "key=value" parameter of the query; a later one with the same key overrides it,

@@ -1,7 +1,7 @@
 #include <string>
 
+#include "core/src/text/utf8.h"
 #include "core/src/totp/otpauth.h"
-#include "core/src/totp/utf8.h"
 
 namespace qh::totp {
 namespace {
@@ -35,7 +35,7 @@ std::string percent_decode(std::string_view text) {
     }
     bytes.push_back(c);
   }
-  return to_valid_utf8(bytes);
+  return text::to_valid_utf8(bytes);
 }
 
 }  // namespace qh::totp

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/src/totp/otpauth.h"
-#include "core/src/totp/utf8.h"
+#include "core/src/text/utf8.h"
 
 namespace qh::totp {
 namespace {
@@ -99,7 +99,7 @@ TEST(ToValidUtf8, AgreesWithIcuOnRandomBytes) {
     ASSERT_TRUE(U_SUCCESS(status));
     expected.resize(static_cast<std::size_t>(expected_length));
 
-    ASSERT_EQ(to_valid_utf8(bytes), expected) << testing::PrintToString(bytes);
+    ASSERT_EQ(text::to_valid_utf8(bytes), expected) << testing::PrintToString(bytes);
   }
 }
 

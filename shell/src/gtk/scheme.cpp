@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/src/text/percent_decode.h"
 #include "shell/src/assets/asset_set.h"
 #include "shell/src/gtk/origin.h"
-#include "shell/src/ipc/percent_decode.h"
 
 namespace qh::shell {
 namespace {
@@ -31,7 +31,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   }
   // The table holds plain paths. A stray "%" stays a character of the path, so that such a path
   // still reaches the fallbacks instead of failing the request.
-  const std::string path = percent_decode_keeping_strays(g_uri_get_path(parsed));
+  const std::string path = text::percent_decode_keeping_strays(g_uri_get_path(parsed));
   g_uri_unref(parsed);
   auto asset = serve_asset(assets, path);
   if (!asset) {

@@ -1,12 +1,12 @@
-#include "core/src/totp/white_space.h"
+#include "core/src/text/white_space.h"
 
 #include <unicode/uchar.h>
 
 #include <cstddef>
 
-#include "core/src/totp/utf8.h"
+#include "core/src/text/utf8.h"
 
-namespace qh::totp {
+namespace qh::text {
 
 bool is_white_space(char32_t code_point) {
   if (code_point < 0x80) return code_point == ' ' || (code_point >= 0x09 && code_point <= 0x0D);
@@ -28,4 +28,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace qh::totp
+}  // namespace qh::text

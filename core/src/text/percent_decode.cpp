@@ -1,6 +1,6 @@
-#include "shell/src/ipc/percent_decode.h"
+#include "core/src/text/percent_decode.h"
 
-namespace qh::shell {
+namespace qh::text {
 namespace {
 
 int hex_value(char c) {
@@ -43,4 +43,4 @@ std::string percent_decode_keeping_strays(std::string_view text) {
   return decoded;
 }
 
-}  // namespace qh::shell
+}  // namespace qh::text

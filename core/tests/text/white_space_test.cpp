@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/src/totp/white_space.h"
+#include "core/src/text/white_space.h"
 
-namespace qh::totp {
+namespace qh::text {
 namespace {
 
 bool in_listed_set(char32_t c) {
@@ -39,4 +39,4 @@ TEST(TrimWhiteSpace, RemovesOnlyAtBothEnds) {
 }
 
 }  // namespace
-}  // namespace qh::totp
+}  // namespace qh::text

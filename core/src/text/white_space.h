@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace qh::totp {
+namespace qh::text {
 
 // Whether the code point has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
@@ -11,4 +11,4 @@ bool is_white_space(char32_t code_point);
 // Invalid UTF-8 counts as non-white-space.
 std::string_view trim_white_space(std::string_view text);
 
-}  // namespace qh::totp
+}  // namespace qh::text

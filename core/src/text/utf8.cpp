@@ -1,8 +1,8 @@
-#include "core/src/totp/utf8.h"
+#include "core/src/text/utf8.h"
 
 #include "core/src/json/utf8.h"
 
-namespace qh::totp {
+namespace qh::text {
 
 char32_t next_code_point(std::string_view bytes, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(bytes[pos++]);
@@ -41,4 +41,4 @@ std::string to_valid_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace qh::totp
+}  // namespace qh::text

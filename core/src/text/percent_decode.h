@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qh::shell {
+namespace qh::text {
 
 // Decodes each "%XX" escape (two hex digits, either case) to its byte, exactly once: "%252E"
 // becomes "%2E". A "%" that does not start such an escape makes the text malformed: nothing.
@@ -14,4 +14,4 @@ std::optional<std::string> percent_decode(std::string_view text);
 // text decodes.
 std::string percent_decode_keeping_strays(std::string_view text);
 
-}  // namespace qh::shell
+}  // namespace qh::text

@@ -1,11 +1,11 @@
-#include "shell/src/ipc/percent_decode.h"
+#include "core/src/text/percent_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace qh::shell {
+namespace qh::text {
 namespace {
 
 TEST(PercentDecode, EscapesAreDecodedOnceAndStraysDependOnTheCaller) {
@@ -35,4 +35,4 @@ TEST(PercentDecode, EscapesAreDecodedOnceAndStraysDependOnTheCaller) {
 }
 
 }  // namespace
-}  // namespace qh::shell
+}  // namespace qh::text

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qh::totp {
+namespace qh::text {
 
 inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
@@ -18,4 +18,4 @@ char32_t next_code_point(std::string_view bytes, std::size_t& pos);
 // The result is always well-formed UTF-8; well-formed input comes back unchanged.
 std::string to_valid_utf8(std::string_view bytes);
 
-}  // namespace qh::totp
+}  // namespace qh::text
