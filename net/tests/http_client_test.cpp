@@ -9,6 +9,7 @@
 
 #include "net/src/json_body.h"
 #include "net/tests/test_server.h"
+#include "net/tests/tls_server.h"
 
 namespace qh::net {
 namespace {
@@ -287,6 +288,48 @@ TEST(HttpClient, NoOneListeningIsASendingError) {
   auto response = send(get(url));
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().text, "error sending request for url (" + url + ")");
+}
+
+TEST(HttpClient, HttpsIsTrustedThroughTheGivenCertificatesOnly) {
+  test::TlsServer server([](std::string_view) { return reply(200, "\"secure\""); });
+  ClientOptions trusting;
+  trusting.ca_file = server.certificate_file();
+  trusting.https_only = true;
+  auto trusted = send(get(server.url("/latest.json")), trusting);
+  ASSERT_TRUE(trusted) << trusted.error().text;
+  EXPECT_EQ(trusted->body, "\"secure\"");
+
+  // The system store does not know the test's certificate.
+  auto unknown = send(get(server.url("/latest.json")));
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().text,
+            "error sending request for url (" + server.url("/latest.json") + ")");
+}
+
+TEST(HttpClient, HttpsOnlyRefusesARedirectToPlainHttp) {
+  TestServer plain([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
+  test::TlsServer server([&](std::string_view target) {
+    if (target == "/down") return reply(302, "", "Location: " + plain.url("/pkg") + "\r\n");
+    if (target == "/across") return reply(301, "", "Location: /pkg\r\n");
+    return reply(200, "pkg");
+  });
+  ClientOptions options;
+  options.ca_file = server.certificate_file();
+  options.https_only = true;
+  auto across = send(get(server.url("/across")), options);
+  ASSERT_TRUE(across) << across.error().text;
+  EXPECT_EQ(across->body, "pkg");
+
+  auto down = send(get(server.url("/down")), options);
+  ASSERT_FALSE(down);
+  EXPECT_EQ(down.error().text, "error following redirect for url (" + server.url("/down") + ")");
+  EXPECT_TRUE(plain.received().empty());
+
+  // Without the mode the same redirect is followed.
+  options.https_only = false;
+  auto followed = send(get(server.url("/down")), options);
+  ASSERT_TRUE(followed) << followed.error().text;
+  EXPECT_EQ(plain.received().size(), 1u);
 }
 
 class RecordingSink : public BodySink {

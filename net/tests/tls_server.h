@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace qh::net::test {
+
+// An HTTPS server on 127.0.0.1 with a self-signed certificate for that address, made when the
+// server starts. It answers each request with what the handler gives for its target, then
+// closes the connection.
+class TlsServer {
+ public:
+  using Handler = std::function<std::string(std::string_view target)>;
+
+  explicit TlsServer(Handler handler);
+  ~TlsServer();
+  TlsServer(const TlsServer&) = delete;
+  TlsServer& operator=(const TlsServer&) = delete;
+
+  std::string url(std::string_view target) const;
+  // A PEM file holding the server's certificate, to trust it in place of the system store.
+  const std::string& certificate_file() const { return certificate_file_; }
+
+ private:
+  void serve();
+
+  Handler handler_;
+  void* context_ = nullptr;  // SSL_CTX
+  int listen_fd_ = -1;
+  int wake_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+  std::string certificate_file_;
+  std::thread thread_;
+};
+
+}  // namespace qh::net::test
