@@ -4,12 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "app/src/sync/sign_in_slot.h"
 #include "core/src/vault/open_vault.h"
 
 namespace qh::app {
 
 // What the native side keeps between commands. Each field has its own plain mutex. Wherever
-// both are held, `open_vault_mutex` is taken first; only change_master_password holds both.
+// both are held, `open_vault_mutex` is taken first: change_master_password, and sync_now when
+// it installs a merged vault (it must seal with the password of that moment).
 // An exception while a lock is held ends the program (the command bodies run as noexcept), so
 // no command ever sees a half-changed value.
 struct AppState {
@@ -18,6 +20,9 @@ struct AppState {
 
   std::mutex master_password_mutex;
   std::optional<std::string> master_password;  // guarded by master_password_mutex
+
+  // The sign-in that holds the loopback port, if any; sync_login touches nothing else here.
+  sync::SignInSlot sign_in;
 };
 
 }  // namespace qh::app

@@ -188,9 +188,9 @@ std::expected<std::string, std::string> run(Command command, shell::Call& call, 
     case Command::sync_logout:
       return as_null(sync_logout(app));
     case Command::sync_login:
-      return as_body(sync_login(app), account_info_body);
+      return as_body(sync_login(app, state, services), account_info_body);
     case Command::sync_now:
-      return as_body(sync_now(app, state), sync_report_body);
+      return as_body(sync_now(app, state, services), sync_report_body);
   }
   return std::unexpected(shell::command_not_found_text(call.name));
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/src/sync/clock.h"
+#include "app/src/sync/sync_settings.h"
 #include "core/src/sys/random.h"
 #include "core/src/vault/kdf.h"
 
@@ -25,14 +26,19 @@ struct Services {
   const sync::Clock* clock = nullptr;  // nullptr: the system clock
   FileWriter write_file;               // empty: the atomic whole-file write
   vault::KdfParams new_vault_costs = vault::kDefaultKdfParams;
+  // The account service and the cloud vault API.
+  sync::ServiceEndpoints endpoints;
+  // The sign-in's browser and its wait; an empty opener runs xdg-open.
+  sync::SignInOptions sign_in;
 
   std::uint64_t now() const;
+  const sync::Clock& clock_or_system() const;
   std::expected<void, std::string> write(const std::filesystem::path& path,
                                          std::string_view bytes) const;
 };
 
-// The system random source, the system clock, the atomic whole-file write and the default
-// key-derivation costs.
+// The system random source, the system clock, the atomic whole-file write, the default
+// key-derivation costs, the maker's services and xdg-open.
 const Services& default_services();
 
 }  // namespace qh::app

@@ -1,12 +1,147 @@
 #include "app/src/lib/sync_commands.h"
 
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/src/lib/vault_commands.h"
+#include "app/src/lib/vault_storage.h"
+#include "app/src/lib/worker_task.h"
+#include "app/src/sync/cloud_sync.h"
+#include "app/src/sync/secret_text.h"
 #include "app/src/sync/session_store.h"
 
 namespace qh::app {
 
+namespace {
+
+std::unexpected<std::string> locked() {
+  return std::unexpected(std::string(kVaultLocked));
+}
+
+// What sync_now took from the open vault before the worker started.
+struct Handoff {
+  std::string password;
+  vault::VaultData data;
+  std::string file_bytes;
+
+  Handoff() = default;
+  Handoff(const Handoff&) = delete;
+  Handoff& operator=(const Handoff&) = delete;
+  Handoff(Handoff&&) = default;
+  Handoff& operator=(Handoff&&) = default;
+  ~Handoff() { sync::wipe_text(password); }
+};
+
+std::expected<Handoff, std::string> take_handoff(AppState& state, const Services& services) {
+  Handoff handoff;
+  {
+    std::lock_guard lock(state.master_password_mutex);
+    if (!state.master_password) return locked();
+    handoff.password = *state.master_password;
+  }
+  std::lock_guard lock(state.open_vault_mutex);
+  if (!state.open_vault) return locked();
+  handoff.data = state.open_vault->data();
+  auto bytes = state.open_vault->to_bytes(*services.random);
+  if (!bytes) return std::unexpected(bytes.error().message());
+  handoff.file_bytes = std::move(*bytes);
+  return handoff;
+}
+
+// The password that the open vault opens with now, or none in the moment between an unlock's
+// installing the vault and storing its password. Called with the vault lock held; the
+// password lock is taken inside it, in the order change_master_password uses.
+std::optional<std::string> current_password(AppState& state) {
+  std::lock_guard lock(state.master_password_mutex);
+  return state.master_password;
+}
+
+// Items of the open vault that were saved after the handoff: new ids, or other content than
+// the copy the sync took.
+std::vector<const vault::Item*> saved_since(const vault::VaultData& held,
+                                            const vault::VaultData& handed_off) {
+  std::unordered_map<std::string_view, const vault::Item*> before;
+  for (const vault::Item& item : handed_off.items) before.insert_or_assign(item.id, &item);
+  std::vector<const vault::Item*> saved;
+  for (const vault::Item& item : held.items) {
+    auto found = before.find(item.id);
+    if (found == before.end() || *found->second != item) saved.push_back(&item);
+  }
+  return saved;
+}
+
+// What was saved since the handoff, brought into the merged vault by the merge's rules (the
+// newer item wins, nothing is removed). A save in the same second as the version it replaced
+// wins as well: it is the later one, although the clock cannot tell.
+void merge_saved_meanwhile(vault::OpenVault& merged, const vault::VaultData& held,
+                           const vault::VaultData& handed_off) {
+  for (const vault::Item* item : saved_since(held, handed_off)) {
+    const vault::Item* present = merged.get_item(item->id);
+    if (present && present->updated_at == item->updated_at && *present != *item) {
+      // Keeps the stored created_at, which the save kept as well.
+      (void)merged.update_item(*item, item->updated_at);
+    }
+  }
+  merged.merge_from(held);
+}
+
+// Brings the merged vault in place of the open one, only while a vault is open: a vault locked
+// meanwhile stays locked and its file untouched (the next sync merges again). What was saved
+// since the handoff is merged in first and a password changed meanwhile re-keys it; it is then
+// sealed anew. Unchanged, it is written as the very bytes the service stored.
+std::expected<std::size_t, std::string> install_merged(const shell::AppHandle& app, AppState& state,
+                                                       const Services& services,
+                                                       const Handoff& handoff,
+                                                       vault::OpenVault merged,
+                                                       std::string file_text) {
+  auto path = vault_path(app);
+  if (!path) return std::unexpected(std::move(path.error()));
+  std::optional<vault::OpenVault> replaced;
+  std::lock_guard lock(state.open_vault_mutex);
+  if (!state.open_vault) return 0;
+  std::optional<std::string> password = current_password(state);
+  if (!password) return state.open_vault->data().items.size();
+  const sync::WipeOnExit password_wipe(*password);
+
+  bool reseal = false;
+  if (state.open_vault->data() != handoff.data) {
+    merge_saved_meanwhile(merged, state.open_vault->data(), handoff.data);
+    reseal = true;
+  }
+  if (*password != handoff.password) {
+    if (auto rekeyed = merged.change_password(*password, *services.random); !rekeyed) {
+      return std::unexpected(rekeyed.error().message());
+    }
+    reseal = true;
+  }
+  if (reseal) {
+    auto bytes = merged.to_bytes(*services.random);
+    if (!bytes) return std::unexpected(bytes.error().message());
+    file_text = std::move(*bytes);
+  }
+  if (auto written = services.write(*path, file_text); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  const std::size_t count = merged.data().items.size();
+  replaced = std::exchange(state.open_vault, std::move(merged));
+  return count;
+}
+
+std::size_t open_item_count(AppState& state) {
+  std::lock_guard lock(state.open_vault_mutex);
+  return state.open_vault ? state.open_vault->data().items.size() : 0;
+}
+
+}  // namespace
+
 SyncStatus sync_status(const shell::AppHandle& app) {
   std::optional<sync::Session> session = sync::load_session(app);
   if (!session) return SyncStatus{};
+  sync::wipe_text(session->access_token);
+  sync::wipe_text(session->refresh_token);
   return SyncStatus{
       .connected = true,
       .name = std::move(session->name),
@@ -19,12 +154,29 @@ std::expected<void, std::string> sync_logout(const shell::AppHandle& app) {
   return sync::delete_session(app);
 }
 
-std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle&) {
-  return std::unexpected(std::string(kCloudSyncUnavailable));
+std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle&, AppState&,
+                                                   const Services&) {
+  return std::unexpected(
+      std::string("Die Cloud-Synchronisierung ist in dieser Version noch nicht verfügbar."));
 }
 
-std::expected<SyncReport, std::string> sync_now(const shell::AppHandle&, AppState&) {
-  return std::unexpected(std::string(kCloudSyncUnavailable));
+std::expected<SyncReport, std::string> sync_now(const shell::AppHandle& app, AppState& state,
+                                                const Services& services) {
+  auto handoff = take_handoff(state, services);
+  if (!handoff) return std::unexpected(std::move(handoff.error()));
+  // The worker gets copies of its own; the handoff stays to tell what is saved meanwhile.
+  auto outcome = run_worker<sync::SyncOutcome>([&] {
+    return sync::run_sync(app, services.endpoints, services.clock_or_system(), *services.random,
+                          handoff->password, handoff->data, std::move(handoff->file_bytes));
+  });
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  if (!outcome->merged) {
+    return SyncReport{.revision = outcome->revision, .item_count = open_item_count(state)};
+  }
+  auto count = install_merged(app, state, services, *handoff, std::move(*outcome->merged),
+                              std::move(*outcome->file_text));
+  if (!count) return std::unexpected(std::move(count.error()));
+  return SyncReport{.revision = outcome->revision, .item_count = *count};
 }
 
 }  // namespace qh::app

@@ -2,17 +2,13 @@
 
 #include <expected>
 #include <string>
-#include <string_view>
 
 #include "app/src/lib/app_state.h"
 #include "app/src/lib/result_records.h"
+#include "app/src/lib/services.h"
 #include "shell/src/ipc/app_handle.h"
 
 namespace qh::app {
-
-// What sign-in and sync answer until cloud sync ships.
-inline constexpr std::string_view kCloudSyncUnavailable =
-    "Die Cloud-Synchronisierung ist in dieser Version noch nicht verfügbar.";
 
 // Whether a session is stored, and whose; an unreadable session file counts as none. The
 // tokens never leave this function.
@@ -21,9 +17,17 @@ SyncStatus sync_status(const shell::AppHandle& app);
 // Forgets the stored session on this machine; no session is success.
 std::expected<void, std::string> sync_logout(const shell::AppHandle& app);
 
-// Run on the blocking pool. Cloud sign-in and sync are not part of this version: both answer
-// kCloudSyncUnavailable and touch neither the state nor any file.
-std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle& app);
-std::expected<SyncReport, std::string> sync_now(const shell::AppHandle& app, AppState& state);
+// The sign-in in the browser, run on the blocking pool. A sign-in that still waits for its
+// callback is ended first ("Anmeldung abgebrochen."). Only the account's sub and name leave;
+// the tokens stay in the session file.
+std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle& app, AppState& state,
+                                                   const Services& services);
+
+// The sync with the cloud copy, run on the blocking pool. The merged vault is installed and
+// written only while a vault is still open, after what was saved meanwhile has been merged
+// into it and under the master password of that moment; a vault locked meanwhile stays locked
+// and its file untouched.
+std::expected<SyncReport, std::string> sync_now(const shell::AppHandle& app, AppState& state,
+                                                const Services& services);
 
 }  // namespace qh::app

@@ -216,8 +216,7 @@ TEST_F(DevhostEndToEnd, NamesArePercentDecodedAndUnknownOnesNotFound) {
   EXPECT_EQ(invoke("get_item", "[1]").body,
             "\"invalid args `id` for command `get_item`: command get_item missing required key "
             "id\"");
-  EXPECT_EQ(invoke("sync_now", "{}").body,
-            "\"Die Cloud-Synchronisierung ist in dieser Version noch nicht verfügbar.\"");
+  EXPECT_EQ(invoke("sync_now", "{}").body, "\"Vault ist gesperrt.\"");
 }
 
 TEST_F(DevhostEndToEnd, TokenAndOriginAreChecked) {

@@ -156,15 +156,12 @@ TEST(Dispatcher, ExtraMembersAreIgnored) {
   EXPECT_EQ(out.json, "null");
 }
 
-TEST(Dispatcher, TheAsynchronousCommandsAnswerTheNotAvailableText) {
+TEST(Dispatcher, AnAsynchronousCommandIsAnsweredOnceFromThePool) {
   CommandHarness h;
-  for (const char* name : {"sync_login", "sync_now"}) {
-    auto out = h.call(name, "{}");
-    EXPECT_TRUE(out.handled);
-    EXPECT_EQ(out.answer_count, 1u);
-    EXPECT_EQ(out.rejection_text(),
-              "Die Cloud-Synchronisierung ist in dieser Version noch nicht verfügbar.");
-  }
+  auto out = h.call("sync_now", "{}");
+  EXPECT_TRUE(out.handled);
+  EXPECT_EQ(out.answer_count, 1u);
+  EXPECT_EQ(out.rejection_text(), "Vault ist gesperrt.");
 }
 
 // A body whose file write throws, as a failing allocation deep inside a body would.

@@ -56,15 +56,5 @@ TEST(SyncCommands, LogoutDeletesTheSessionWhileLocked) {
   EXPECT_EQ(h.call("sync_status").json, kDisconnected);
 }
 
-TEST(SyncCommands, SyncNowChangesNothing) {
-  CommandHarness h;
-  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
-  const std::uint64_t revision = h.state.open_vault->revision();
-  EXPECT_EQ(h.call("sync_now").rejection_text(),
-            "Die Cloud-Synchronisierung ist in dieser Version noch nicht verfügbar.");
-  EXPECT_EQ(h.state.open_vault->revision(), revision);
-  EXPECT_EQ(testing_support::file_revision(h.vault_file()), revision);
-}
-
 }  // namespace
 }  // namespace qh::app

@@ -1,0 +1,31 @@
+#include "app/src/sync/sign_in_slot.h"
+
+namespace qh::sync {
+
+SignInSlot::Turn::~Turn() {
+  if (slot_ != nullptr) slot_->leave(id_);
+}
+
+SignInSlot::Turn SignInSlot::take(std::function<void()> stop) {
+  std::unique_lock lock(mutex_);
+  // Another newcomer may take the slot first when the holder leaves; it is then stopped in turn.
+  while (holder_ != 0) {
+    if (stop_holder_) stop_holder_();
+    left_.wait(lock);
+  }
+  holder_ = next_id_++;
+  stop_holder_ = std::move(stop);
+  return Turn(this, holder_);
+}
+
+void SignInSlot::leave(std::uint64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    if (holder_ != id) return;
+    holder_ = 0;
+    stop_holder_ = nullptr;
+  }
+  left_.notify_all();
+}
+
+}  // namespace qh::sync
