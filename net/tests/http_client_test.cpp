@@ -188,6 +188,19 @@ TEST(HttpClient, ARedirectLoopEnds) {
             "error following redirect for url (" + server.url("/loop") + ")");
 }
 
+TEST(HttpClient, ARedirectToABadTargetIsARedirectError) {
+  for (const char* location : {"ftp://127.0.0.1/x", "http://[::1/x", "http://127.0.0.1:99999/x"}) {
+    TestServer server([&](const Received&, Peer& peer) {
+      peer.write(reply(302, "", std::string("Location: ") + location + "\r\n"));
+    });
+    auto response = send(get(server.url("/moved")));
+    ASSERT_FALSE(response) << location;
+    EXPECT_EQ(response.error().text,
+              "error following redirect for url (" + server.url("/moved") + ")")
+        << location;
+  }
+}
+
 TEST(HttpClient, SendsTheHeadersItShouldAndNoOthers) {
   TestServer server([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
   Request put;
