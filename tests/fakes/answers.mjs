@@ -85,6 +85,20 @@ async function sendDripping(res, body, everyMs, bytes) {
   res.end();
 }
 
+// The service's JSON object answer with members set (`merge`) or left out (`omit`), so that a
+// test can spoil one member of a reply whose tokens or revision stay real.
+function reshaped(body, fault) {
+  let object;
+  try {
+    object = JSON.parse(body);
+  } catch {
+    object = null;
+  }
+  if (object === null || typeof object !== 'object' || Array.isArray(object)) object = {};
+  for (const name of fault.omit ?? []) delete object[name];
+  return { ...object, ...(fault.merge ?? {}) };
+}
+
 // The answer a fault gives in place of the service (or on top of its answer with `handle`).
 export function faultAnswer(fault, request, serviceAnswer) {
   const base = serviceAnswer ?? emptyAnswer(200);
@@ -102,6 +116,10 @@ export function faultAnswer(fault, request, serviceAnswer) {
   }
   const answer = { status: base.status, headers: { ...base.headers }, body: base.body };
   if ('status' in fault) answer.status = fault.status;
+  if ('merge' in fault || 'omit' in fault) {
+    answer.body = JSON.stringify(reshaped(base.body, fault));
+    return answer;
+  }
   if ('json' in fault) {
     answer.body = JSON.stringify(fault.json);
     answer.headers['Content-Type'] = 'application/json';

@@ -11,7 +11,8 @@
 //   favicon-first  asks the callback's origin for /favicon.ico before visiting the callback
 //   never          visits nothing, as a user who closes the browser
 // QH_BROWSER_LOG names a file to which it appends one JSON line per page it visited
-// ({"url","status","body"}) and a last line {"done":true,"reached":URL or null}.
+// ({"url","status","body","started_ms","ended_ms"}, times since 1970) and a last line
+// {"done":true,"reached":URL or null}.
 import { spawn } from 'node:child_process';
 import { appendFileSync } from 'node:fs';
 import { request } from 'node:http';
@@ -81,8 +82,9 @@ export async function browse(start, mode) {
       }
       if (mode === 'wrong-state') href = tamperState(href);
     }
+    const started = Date.now();
     const page = await visit(href);
-    note({ url: href, status: page.status, body: page.body });
+    note({ url: href, status: page.status, body: page.body, started_ms: started, ended_ms: Date.now() });
     if (page.status >= 300 && page.status < 400 && page.location) {
       href = new URL(page.location, href).href;
       continue;

@@ -115,6 +115,11 @@ std::optional<LoggedRequest> logged_request(const Value& entry) {
   request.body = string_member(entry, "body");
   request.connection = uint_member(entry, "connection");
   request.status = static_cast<int>(uint_member(entry, "status"));
+  if (const Value* at = entry.find("at_ms"); at && at->kind() == Value::Kind::Float) {
+    request.at_ms = at->as_float();
+  } else {
+    request.at_ms = static_cast<double>(uint_member(entry, "at_ms"));
+  }
   const Value* fault = entry.find("fault");
   request.faulted = fault && !fault->is_null();
   const Value* headers = entry.find("headers");

@@ -31,6 +31,7 @@ struct LoggedRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::uint64_t connection = 0;  // the same number for requests that shared a connection
+  double at_ms = 0;              // arrival, in milliseconds since the fakes' process started
   int status = 0;                // of the answer; 0 while none has been given
   bool faulted = false;          // a switch shaped the answer
 

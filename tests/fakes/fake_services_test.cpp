@@ -38,6 +38,8 @@ TEST(FakeServicesHelper, AnnouncesLoopbackUrlsAndAppliesASwitch) {
   EXPECT_EQ(log[1].header_count("Host"), 1u);
   EXPECT_EQ(log[1].header("User-Agent"), std::nullopt);
   EXPECT_NE(log[0].connection, log[1].connection);
+  EXPECT_LE(log[0].at_ms, log[1].at_ms);
+  EXPECT_GT(log[1].at_ms, 0);
 
   EXPECT_EQ(fakes.clear_log(), "");
   EXPECT_TRUE(fakes.requests().empty());

@@ -42,6 +42,8 @@ export class RequestLog {
       headers,
       body: body.toString('utf8'),
       connection: connectionId(req.socket),
+      // Milliseconds since the fakes' process started, for tests that look at pacing.
+      at_ms: performance.now(),
       status: null,
     };
     this.#entries.push(entry);

@@ -20,6 +20,8 @@ const FIELDS = {
   endless: 'boolean',
   close: ['at_once', 'mid_body'],
   error_redirect: 'string',
+  merge: 'object',
+  omit: 'names',
 };
 
 // The fields that make the fault answer in place of the service.
@@ -42,6 +44,8 @@ export function checkFault(fault) {
         (kind === 'status' && Number.isInteger(value) && value >= 100 && value <= 999) ||
         (kind === 'boolean' && typeof value === 'boolean') ||
         (kind === 'string' && typeof value === 'string') ||
+        (kind === 'object' && value !== null && typeof value === 'object' && !Array.isArray(value)) ||
+        (kind === 'names' && Array.isArray(value) && value.every((v) => typeof v === 'string')) ||
         (kind === 'headers' &&
           value !== null &&
           typeof value === 'object' &&
@@ -50,6 +54,9 @@ export function checkFault(fault) {
   }
   if ('body' in fault && 'json' in fault) throw new Error('a fault gives "body" or "json", not both');
   if (fault.times === 0) throw new Error('"times" must be at least 1');
+  if (('merge' in fault || 'omit' in fault) && ('body' in fault || 'json' in fault)) {
+    throw new Error('"merge" and "omit" change the service\'s own answer, not "body" or "json"');
+  }
 }
 
 // Whether the service handles the request as usual before the fault shapes the answer.

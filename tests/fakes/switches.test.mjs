@@ -82,6 +82,18 @@ test('with handle the service does its work and the fault replaces the answer', 
   assert.equal((await stored()).revision, 1);
 });
 
+test('merge and omit change members of the service\'s own answer', async () => {
+  await setSwitch('blob_put', { merge: { revision: '9', extra: [1] }, times: 1 });
+  const put = await upload(0);
+  assert.equal(put.status, 200);
+  assert.deepEqual(JSON.parse(put.body), { revision: '9', extra: [1] });
+  assert.equal((await stored()).revision, 1);
+
+  await setSwitch('userinfo', { omit: ['name'], merge: { preferred_username: 'x' } });
+  const info = await send(`${running.urls.account}/userinfo`, { headers: BEARER });
+  assert.deepEqual(JSON.parse(info.body), { sub: 'lumetra-user-1', preferred_username: 'x' });
+});
+
 test('a delay holds back the head, and a client that gives up does not disturb the service', async () => {
   await setSwitch('meta', { delay_ms: 25_000, times: 1 });
   const gaveUp = AbortSignal.timeout(200);
@@ -185,6 +197,8 @@ test('switches the control refuses', async (t) => {
     ['an unknown close', 'meta', { close: 'later' }],
     ['an error redirect elsewhere', 'token', { error_redirect: 'access_denied' }],
     ['not an object', 'meta', 'status 500'],
+    ['merge with a body', 'meta', { merge: { a: 1 }, body: '{}' }],
+    ['omit that is no list', 'meta', { omit: 'name' }],
   ];
   for (const [name, endpoint, fault] of cases) {
     await t.test(name, async () => {
