@@ -365,4 +365,36 @@ std::filesystem::path FakeServices::stand_in_browser() {
   return fakes_folder() / "browser.mjs";
 }
 
+std::string FakeServices::open_in_stand_in_browser(std::string_view url, std::string_view mode,
+                                                   const std::filesystem::path& visits_log) {
+  const std::string program = stand_in_browser().string();
+  const std::string target(url);
+  // Built before the fork: the child of a threaded process may only exec.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable = *entry;
+    if (!variable.starts_with("QH_BROWSER_")) environment.emplace_back(variable);
+  }
+  environment.push_back("QH_BROWSER_MODE=" + std::string(mode));
+  if (!visits_log.empty()) environment.push_back("QH_BROWSER_LOG=" + visits_log.string());
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const char* argv[] = {program.c_str(), target.c_str(), nullptr};
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::execve(program.c_str(), const_cast<char* const*>(argv), envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return "waitpid failed";
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  return "the stand-in browser ended with status " +
+         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 }  // namespace qh::fakes

@@ -105,6 +105,12 @@ class FakeServices {
 
   // The stand-in browser program, for devhost's --opener.
   static std::filesystem::path stand_in_browser();
+  // Opens `url` in the stand-in browser as an opener would: returns once the browser has gone
+  // to the background, with the empty string, or why it could not. `mode` is one of the
+  // browser's QH_BROWSER_MODE values; `visits_log` (when not empty) receives its visits.
+  static std::string open_in_stand_in_browser(std::string_view url,
+                                              std::string_view mode = "follow",
+                                              const std::filesystem::path& visits_log = {});
 
  private:
   std::string call(std::string_view method, std::string_view path, std::string_view body,

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <thread>
+
+#include "app/tests/files/temp_folder.h"
 
 namespace qh::fakes {
 namespace {
@@ -72,6 +78,40 @@ TEST(FakeServicesHelper, SeedsAndReadsStoredVaults) {
   EXPECT_EQ(stored->device, "desktop");
   EXPECT_EQ(fakes.reset(), "");
   EXPECT_EQ(fakes.stored_vault("acct-9"), std::nullopt);
+}
+
+// The browser goes to the redirect URI; here that is the control port's log, which answers
+// 200, so the visit can be seen there without a listener of the test's own.
+TEST(FakeServicesHelper, TheStandInBrowserFollowsTheAuthorizationRedirect) {
+  FakeServices fakes;
+  ASSERT_TRUE(fakes.running()) << fakes.start_error();
+  const std::string redirect = fakes.control_url() + "/log";
+  ASSERT_EQ(fakes.set_settings(R"({"redirect_uri":")" + redirect + R"("})"), "");
+  const std::string url =
+      fakes.account_base_url() +
+      "/authorize?response_type=code&client_id=quillhaven&redirect_uri=" + redirect +
+      "&scope=openid%20profile&state=S&code_challenge="
+      "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256";
+  files::testing::TempFolder folder;
+  const std::filesystem::path visits = folder.path() / "visits.jsonl";
+  ASSERT_EQ(FakeServices::open_in_stand_in_browser(url, "follow", visits), "");
+  // The browser visits from the background; its last line says it is done.
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (text.find("\"done\":true") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(visits);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(text.find("\"reached\":\"" + redirect + "?code="), std::string::npos) << text;
+  const std::vector<LoggedRequest> log = fakes.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].endpoint, "authorize");
+  EXPECT_EQ(log[0].status, 302);
+
+  EXPECT_EQ(FakeServices::open_in_stand_in_browser(url, "sideways"),
+            "the stand-in browser ended with status 2");
 }
 
 TEST(FakeServicesHelper, StopsTheServicesWhenDestroyed) {
