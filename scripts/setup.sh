@@ -14,6 +14,8 @@ packages=(
   # The page's icons and its full-width plus signs need fonts that carry them, or the browser
   # tests and screenshots see empty boxes.
   fonts-noto-color-emoji fonts-droid-fallback
+  # Updates are signed with minisign; installed files are checked with the validators.
+  minisign desktop-file-utils appstream
 )
 
 missing=()

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/src/json/parse.h"
-#include "shell/src/gtk/plugin_args.h"
+#include "shell/src/ipc/plugin_args.h"
 #include "shell/src/permissions/glob.h"
 #include "shell/src/permissions/table.h"
 

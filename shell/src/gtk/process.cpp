@@ -1,6 +1,6 @@
 #include "shell/src/gtk/process.h"
 
-#include "shell/src/gtk/plugin_args.h"
+#include "shell/src/ipc/plugin_args.h"
 
 namespace qh::shell {
 namespace {

@@ -60,12 +60,18 @@ class Resolver {
   std::shared_ptr<State> state_;
 };
 
+// Delivers one message (JSON text) to the page's message channel `id`, in the order sent; from
+// any thread. Messages for a channel the page has closed are dropped there.
+using ChannelSender = std::function<void(std::uint64_t id, std::string message_json)>;
+
 // A command call as the shell delivers it to the invoke handler.
 struct Call {
   std::string name;
   Payload payload;
   Resolver resolver;
   AppHandle app;
+  // How this call's transport reaches the page's message channels; empty when it has none.
+  ChannelSender channels = {};
 };
 
 // The application's invoke handler: true when it has taken the call (answered it, or handed it to

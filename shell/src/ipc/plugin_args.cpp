@@ -1,5 +1,6 @@
-#include "shell/src/gtk/plugin_args.h"
+#include "shell/src/ipc/plugin_args.h"
 
+#include <charconv>
 #include <limits>
 
 #include "core/src/json/parse.h"
@@ -56,6 +57,21 @@ std::expected<std::int32_t, std::string> int32_arg(const Call& call, std::string
     return static_cast<std::int32_t>(value->as_neg_int());
   }
   return std::unexpected(invalid(command, key, "invalid type: expected a 32-bit integer"));
+}
+
+std::expected<std::uint64_t, std::string> channel_arg(const Call& call, std::string_view command,
+                                                      std::string_view key) {
+  constexpr std::string_view kPrefix = "__CHANNEL__:";
+  auto text = string_arg(call, command, key);
+  if (!text) return std::unexpected(text.error());
+  const std::string_view digits = std::string_view(*text).substr(
+      text->starts_with(kPrefix) ? kPrefix.size() : text->size());
+  std::uint64_t id = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+    return std::unexpected(invalid(command, key, "invalid value: expected a message channel"));
+  }
+  return id;
 }
 
 }  // namespace qh::shell

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace qh::shell {
+
+// Replaces the executable `target` with `bytes` so that it is at every moment either the old
+// file or the whole new one: a temporary file beside it, given the old file's mode, is written,
+// synced and renamed over it, and then the folder is synced. A folder that cannot be written
+// (an install for all users) is refused before anything is created; on any failure the
+// temporary file is removed and `target` is untouched.
+std::expected<void, std::string> replace_executable(const std::filesystem::path& target,
+                                                    std::span<const std::uint8_t> bytes);
+
+}  // namespace qh::shell

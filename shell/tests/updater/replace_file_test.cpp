@@ -1,0 +1,95 @@
+#include "shell/src/updater/replace_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "shell/tests/updater/signing_fixture.h"
+
+namespace qh::shell {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::size_t entries_in(const std::filesystem::path& folder) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                std::filesystem::directory_iterator()));
+}
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+TEST(ReplaceExecutable, PutsTheNewBytesInPlaceWithTheOldMode) {
+  for (const mode_t mode : {mode_t{0755}, mode_t{0700}, mode_t{0750}}) {
+    TempFolder folder;
+    const auto target = folder.path() / "quillhaven";
+    write_file(target, "old program");
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    const std::string fresh(300'000, 'n');
+    ASSERT_TRUE(replace_executable(target, bytes_of(fresh)));
+    EXPECT_EQ(read_file(target), fresh);
+    EXPECT_EQ(mode_of(target), mode);
+    EXPECT_EQ(entries_in(folder.path()), 1u);  // no temporary file left behind
+  }
+}
+
+TEST(ReplaceExecutable, RefusesAMissingTargetOrAFolderInItsPlace) {
+  TempFolder folder;
+  EXPECT_FALSE(replace_executable(folder.path() / "absent", bytes_of("x")));
+  std::filesystem::create_directory(folder.path() / "dir");
+  EXPECT_FALSE(replace_executable(folder.path() / "dir", bytes_of("x")));
+  EXPECT_EQ(entries_in(folder.path()), 1u);
+}
+
+// The install folder of a system-wide install belongs to root; the user who runs the program
+// cannot write it. Root may write everywhere, so a root test run drops to another user first.
+TEST(ReplaceExecutable, AFolderThatIsNotWritableIsAClearErrorAndNothingChanges) {
+  TempFolder folder;
+  const auto bin = folder.path() / "bin";
+  std::filesystem::create_directory(bin);
+  const auto target = bin / "quillhaven";
+  write_file(target, "old program");
+  ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(bin.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const auto result = replace_executable(target, bytes_of("new program"));
+    const std::string text = result ? "ok" : result.error();
+    [[maybe_unused]] auto written = ::write(pipe_fds[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(text, "Cannot install the update: the folder " + bin.string() +
+                      " is not writable for this user; a program installed for all users is "
+                      "updated by the system's package manager");
+  EXPECT_EQ(read_file(target), "old program");
+  EXPECT_EQ(entries_in(bin), 1u);
+}
+
+}  // namespace
+}  // namespace qh::shell

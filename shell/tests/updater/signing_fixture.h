@@ -1,0 +1,91 @@
+#pragma once
+
+#include <sodium.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Test key pairs and signatures made by the minisign program itself, so that the verifier is
+// checked against the real tool and not against a second writer of the format.
+namespace qh::shell::testing {
+
+inline std::string base64(std::string_view bytes) {
+  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating NUL
+  return out;
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qh-update-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void run_or_throw(const std::string& command) {
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
+    throw std::runtime_error("failed: " + command);
+  }
+}
+
+// A minisign key pair without a password, in `folder`.
+class SigningKey {
+ public:
+  SigningKey(const std::filesystem::path& folder, std::string_view name)
+      : public_file_(folder / (std::string(name) + ".pub")),
+        secret_file_(folder / (std::string(name) + ".key")) {
+    run_or_throw("minisign -G -W -p '" + public_file_.string() + "' -s '" +
+                 secret_file_.string() + "'");
+  }
+
+  // The updater's `pubkey` form: the Base64 of the public-key file.
+  std::string pubkey() const { return base64(read_file(public_file_)); }
+
+  // The manifest's `signature` form of `file`'s signature: pre-hashed unless `legacy`.
+  std::string sign(const std::filesystem::path& file, bool legacy = false,
+                   std::string_view trusted_comment = "timestamp:1 file:quillhaven") const {
+    const std::filesystem::path signature = file.string() + ".minisig";
+    run_or_throw(std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" +
+                 secret_file_.string() + "' -m '" + file.string() + "' -x '" + signature.string() +
+                 "' -t '" + std::string(trusted_comment) + "'");
+    return base64(read_file(signature));
+  }
+
+ private:
+  std::filesystem::path public_file_;
+  std::filesystem::path secret_file_;
+};
+
+}  // namespace qh::shell::testing
