@@ -1,7 +1,12 @@
 // devhost: the real commands and state over HTTP on 127.0.0.1, for browser tests and
 // development. Never installed.
 //
-//   devhost --data-dir DIR [--port N]
+//   devhost --data-dir DIR [--port N] [--update-endpoint URL] [--update-pubkey KEY]
+//           [--update-ca FILE] [--update-target PATH]
+//
+// The updater asks URL for the update manifest, checks packages against KEY (the Base64 of a
+// minisign public-key file), trusts the certificates in FILE instead of the system store and
+// installs over PATH; without PATH it installs nothing, and it never replaces devhost itself.
 //
 // Prints one JSON line {"url":"http://127.0.0.1:PORT/#token=T","token":"T"} when ready and runs
 // until SIGTERM or SIGINT.
@@ -25,16 +30,20 @@
 #include "devhost/routes.h"
 #include "devhost/server.h"
 #include "shell/src/ipc/blocking_pool.h"
+#include "shell/src/updater/updater.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: devhost --data-dir DIR [--port N]\n";
+constexpr const char* kUsage =
+    "usage: devhost --data-dir DIR [--port N] [--update-endpoint URL] [--update-pubkey KEY]\n"
+    "               [--update-ca FILE] [--update-target PATH]\n";
 // The identifier only names the keyring entry of the session key; the data folder is given.
 constexpr const char* kIdentifier = "org.quillhaven.app";
 
 struct Options {
   std::filesystem::path data_dir;
   std::uint16_t port = 0;
+  qh::shell::UpdaterConfig updater;
 };
 
 std::optional<Options> parse_options(int argc, char** argv) {
@@ -47,6 +56,16 @@ std::optional<Options> parse_options(int argc, char** argv) {
     if (arg == "--data-dir" && !value.empty()) {
       options.data_dir = std::filesystem::absolute(std::filesystem::path(value));
       have_dir = true;
+    } else if (arg == "--update-endpoint") {
+      options.updater.endpoints = {std::string(value)};
+    } else if (arg == "--update-pubkey") {
+      auto key = qh::shell::parse_minisign_public_key(value);
+      if (!key) return std::nullopt;
+      options.updater.key = *key;
+    } else if (arg == "--update-ca") {
+      options.updater.ca_file = std::filesystem::absolute(std::filesystem::path(value)).string();
+    } else if (arg == "--update-target") {
+      options.updater.target = std::filesystem::absolute(std::filesystem::path(value));
     } else if (arg == "--port") {
       unsigned port = 0;
       auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
@@ -110,6 +129,7 @@ int main(int argc, char** argv) {
   host->app = qh::shell::AppHandle(kIdentifier, options->data_dir,
                                    std::make_shared<qh::shell::BlockingPool>());
   host->page = qh::devhost::embedded_page();
+  host->updater = std::make_shared<qh::shell::Updater>(std::move(options->updater));
 
   std::printf("{\"url\":\"%s/#token=%s\",\"token\":\"%s\"}\n", host->own_origin.c_str(),
               token->c_str(), token->c_str());

@@ -1,5 +1,7 @@
 #include "devhost/routes.h"
 
+#include <charconv>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <utility>
@@ -11,12 +13,18 @@
 #include "core/src/text/utf8.h"
 #include "devhost/access_token.h"
 #include "shell/src/ipc/call.h"
+#include "shell/src/updater/updater_commands.h"
 
 namespace qh::devhost {
 
 namespace {
 
 constexpr std::string_view kInvokePrefix = "/invoke/";
+constexpr std::string_view kChannelPrefix = "/channel/";
+constexpr std::string_view kUpdaterPrefix = "plugin:updater|";
+// Long enough that a page polling while a download runs asks rarely, short enough that its last
+// poll after the call has settled returns at once.
+constexpr std::chrono::milliseconds kChannelWait{250};
 constexpr std::string_view kJson = "application/json";
 
 HttpResponse json_response(int status, std::string body) {
@@ -42,11 +50,43 @@ shell::Payload payload_of(const std::string& body) {
   return shell::RawPayload{std::vector<std::uint8_t>(body.begin(), body.end())};
 }
 
-HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, Host& host) {
+bool authorized(const HttpRequest& request, const Host& host) {
   auto authorization = request.header("authorization");
-  if (!authorization || !authorizes(*authorization, host.token)) {
-    return text_response(401, "missing or wrong token");
+  return authorization && authorizes(*authorization, host.token);
+}
+
+// The commands of the shell's plugins that the page uses; false for any other name.
+bool dispatch_plugin_command(shell::Call& call, Host& host) {
+  if (call.name.starts_with(kUpdaterPrefix)) {
+    return shell::serve_updater_command(std::string_view(call.name).substr(kUpdaterPrefix.size()),
+                                        call, host.updater);
   }
+  if (call.name == "plugin:process|restart") {
+    std::fputs("devhost: restart requested\n", stderr);
+    call.resolver.resolve("null");
+    return true;
+  }
+  return false;
+}
+
+HttpResponse channel(const HttpRequest& request, std::string_view id_text, Host& host) {
+  if (!authorized(request, host)) return text_response(401, "missing or wrong token");
+  std::uint64_t id = 0;
+  const auto [end, error] = std::from_chars(id_text.data(), id_text.data() + id_text.size(), id);
+  if (id_text.empty() || error != std::errc() || end != id_text.data() + id_text.size()) {
+    return text_response(400, "malformed channel id");
+  }
+  std::string body = "[";
+  for (const std::string& message : host.channels.take(id, kChannelWait)) {
+    if (body.size() > 1) body += ',';
+    body += message;
+  }
+  body += ']';
+  return json_response(200, std::move(body));
+}
+
+HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, Host& host) {
+  if (!authorized(request, host)) return text_response(401, "missing or wrong token");
   std::optional<std::string> name = text::percent_decode(encoded_name);
   // Command names are UTF-8 text; the not-found answer repeats the name inside a JSON string.
   if (!name || text::to_valid_utf8(*name) != *name)
@@ -58,11 +98,13 @@ HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, H
                    shell::Resolver([answer](bool ok, std::string json) {
                      answer->set_value({ok, std::move(json)});
                    }),
-                   host.app};
+                   host.app, [&host](std::uint64_t id, std::string message) {
+                     host.channels.post(id, std::move(message));
+                   }};
   bool handled = false;
   {
     std::lock_guard lock(host.dispatch_mutex);
-    handled = app::dispatch_command(call, host.state);
+    handled = dispatch_plugin_command(call, host) || app::dispatch_command(call, host.state);
   }
   if (!handled) return text_response(400, shell::command_not_found_text(*name));
   // Asynchronous commands answer from the blocking pool; each call is answered exactly once.
@@ -81,6 +123,10 @@ HttpResponse respond(const HttpRequest& request, Host& host) {
   if (path.substr(0, kInvokePrefix.size()) == kInvokePrefix) {
     if (request.method != "POST") return text_response(405, "method not allowed");
     return invoke(request, path.substr(kInvokePrefix.size()), host);
+  }
+  if (path.substr(0, kChannelPrefix.size()) == kChannelPrefix) {
+    if (request.method != "POST") return text_response(405, "method not allowed");
+    return channel(request, path.substr(kChannelPrefix.size()), host);
   }
   if (request.method != "GET" && request.method != "HEAD") {
     return text_response(405, "method not allowed");

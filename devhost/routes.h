@@ -4,9 +4,11 @@
 #include <string>
 
 #include "app/src/lib/app_state.h"
+#include "devhost/channels.h"
 #include "devhost/http_request.h"
 #include "devhost/page_files.h"
 #include "shell/src/ipc/app_handle.h"
+#include "shell/src/updater/updater.h"
 
 namespace qh::devhost {
 
@@ -21,6 +23,9 @@ struct Host {
   std::string token;
   std::string own_origin;  // "http://127.0.0.1:PORT"
   app::AppState state;
+  // The updater's commands, with the endpoint, key and target that devhost was given.
+  std::shared_ptr<shell::Updater> updater;
+  ChannelMailbox channels;
   // After the state, so that it goes first: its pool finishes the tasks that use the state.
   shell::AppHandle app;
   PageSource page;
@@ -29,7 +34,11 @@ struct Host {
 };
 
 // A request from a foreign Origin is refused first. POST /invoke/<name> runs the command
-// (token checked first); GET and HEAD serve the page; anything else is refused.
+// (token checked first): the application's commands, the updater's "plugin:updater|..." and
+// "plugin:process|restart", which devhost only acknowledges (it never replaces or restarts
+// itself). POST /channel/<id> (token checked first) answers the JSON list of the messages sent
+// to that channel since the last such request, waiting a moment for the first. GET and HEAD
+// serve the page; anything else is refused.
 HttpResponse respond(const HttpRequest& request, Host& host);
 
 }  // namespace qh::devhost

@@ -130,6 +130,10 @@ void App::exit(int code) {
   g_main_loop_quit(impl_->loop);
 }
 
+const std::string& App::executable() const {
+  return impl_->executable;
+}
+
 std::string App::restart() {
   return restart_process(impl_->executable);
 }

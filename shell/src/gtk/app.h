@@ -74,6 +74,7 @@ class App final : public PluginHost {
   const Scope* global_scope(std::string_view plugin) const override;
   void exit(int code) override;
   std::string restart() override;
+  const std::string& executable() const override;
 
  private:
   friend class Builder;

@@ -66,6 +66,23 @@ Resolver resolver_for(WebKitScriptMessageReply* reply, JSCContext* js) {
   });
 }
 
+// Delivers channel messages by running window.__QH_CHANNEL__(id, message) in the page. The
+// messages of one call and its answer all pass through the main loop's idle queue, so the page
+// sees them in the order they were sent and before the call settles.
+ChannelSender channel_sender(WebKitWebView* view) {
+  std::shared_ptr<WebKitWebView> held(WEBKIT_WEB_VIEW(g_object_ref(view)), [](WebKitWebView* v) {
+    on_main_thread([v] { g_object_unref(v); });
+  });
+  return [held](std::uint64_t id, std::string message) {
+    on_main_thread([held, id, message = std::move(message)] {
+      const std::string script = "window.__QH_CHANNEL__ && window.__QH_CHANNEL__(" +
+                                 std::to_string(id) + "," + message + ")";
+      webkit_web_view_evaluate_javascript(held.get(), script.c_str(), -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+    });
+  };
+}
+
 }  // namespace
 
 Bridge::Bridge(WebKitUserContentManager* content_manager, WebKitWebView* web_view,
@@ -115,7 +132,7 @@ int Bridge::on_message(WebKitUserContentManager*, void* value_ptr, void* reply_p
     return TRUE;
   }
   Call call{std::move(message->name), JsonPayload{std::move(message->payload_json)},
-            std::move(resolver), self->app_};
+            std::move(resolver), self->app_, channel_sender(self->web_view_)};
   self->router_.route(call, CallSource{self->window_label_, ExecutionContext::local});
   return TRUE;
 }

@@ -25,8 +25,8 @@ class CommandRouter;
 //
 // Progress events of plugin commands travel on message channels: the page passes a channel
 // among the arguments as the string "__CHANNEL__:<id>", and the native side delivers each event
-// by running window.__QH_CHANNEL__(<id>, <message>) in the page. No command of this version
-// sends events yet.
+// by running window.__QH_CHANNEL__(<id>, <message>) in the page (the updater's download
+// progress).
 //
 // Calls are delivered on the GLib main thread; an answer given on any other thread (a command
 // running on the blocking pool) is carried back to the main thread before it reaches the page.

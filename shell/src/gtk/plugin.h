@@ -22,6 +22,8 @@ class PluginHost {
   virtual void exit(int code) = 0;
   // Replaces the process with a fresh start of the same executable; returns only on failure.
   virtual std::string restart() = 0;
+  // Where the executable lay when the program started: the file an update replaces.
+  virtual const std::string& executable() const = 0;
 };
 
 // A shell plugin: commands reached as "plugin:<name>|<command>" once the permission table lets

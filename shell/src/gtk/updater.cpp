@@ -1,41 +1,32 @@
 #include "shell/src/gtk/updater.h"
 
-#include <array>
-
+#include "shell/src/updater/updater_commands.h"
 
 namespace qh::shell {
 namespace {
-
-std::string updater_unavailable_text(std::string_view command) {
-  return "The updater cannot " + std::string(command) +
-         " in this version of the program; updates come with a later version";
-}
 
 class UpdaterPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "updater"; }
 
-  std::expected<void, std::string> initialize(PluginHost&, std::string_view settings) override {
+  std::expected<void, std::string> initialize(PluginHost& host,
+                                              std::string_view settings) override {
     auto parsed = parse_updater_settings(settings);
     if (!parsed) return std::unexpected("updater settings: " + parsed.error());
-    settings_ = std::move(*parsed);
+    UpdaterConfig config;
+    config.endpoints = std::move(parsed->endpoints);
+    config.key = *parse_minisign_public_key(parsed->pubkey);
+    config.target = host.executable();
+    updater_ = std::make_shared<Updater>(std::move(config));
     return {};
   }
 
   bool handle(std::string_view command, Call& call) override {
-    static constexpr std::array<std::string_view, 4> commands = {"check", "download", "install",
-                                                                 "download_and_install"};
-    for (const std::string_view known : commands) {
-      if (command == known) {
-        call.resolver.reject_text(updater_unavailable_text(command));
-        return true;
-      }
-    }
-    return false;
+    return serve_updater_command(command, call, updater_);
   }
 
  private:
-  UpdaterSettings settings_;
+  std::shared_ptr<Updater> updater_;
 };
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 namespace qh::shell {
 
-// "updater": registered with its settings; checking, downloading and installing are not part of
-// this version, so its commands answer with a rejection that says so.
+// "updater": checks the configured endpoints for a newer release and installs it over the
+// running executable once its minisign signature holds against the configured key.
 std::unique_ptr<Plugin> make_updater_plugin();
 
 }  // namespace qh::shell

@@ -64,8 +64,8 @@ std::expected<std::uint64_t, std::string> channel_arg(const Call& call, std::str
   constexpr std::string_view kPrefix = "__CHANNEL__:";
   auto text = string_arg(call, command, key);
   if (!text) return std::unexpected(text.error());
-  const std::string_view digits = std::string_view(*text).substr(
-      text->starts_with(kPrefix) ? kPrefix.size() : text->size());
+  const std::string_view digits =
+      std::string_view(*text).substr(text->starts_with(kPrefix) ? kPrefix.size() : text->size());
   std::uint64_t id = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {

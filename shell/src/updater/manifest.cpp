@@ -24,7 +24,8 @@ std::expected<std::string, std::string> required_string(const json::Value& objec
                                                         std::string_view key,
                                                         std::string_view where) {
   const json::Value* value = object.find(key);
-  if (value == nullptr || value->kind() != json::Value::Kind::String || value->as_string().empty()) {
+  if (value == nullptr || value->kind() != json::Value::Kind::String ||
+      value->as_string().empty()) {
     return std::unexpected(invalid(std::string(where) + " has no `" + std::string(key) + "`"));
   }
   return value->as_string();
@@ -45,8 +46,8 @@ std::expected<Release, std::string> parse_manifest(std::string_view text,
   release.version = std::move(*version);
   auto semver = parse_semver(release.version);
   if (!semver) {
-    return std::unexpected(invalid("the version " + release.version +
-                                   " is not a semantic version"));
+    return std::unexpected(
+        invalid("the version " + release.version + " is not a semantic version"));
   }
   release.semver = std::move(*semver);
 
@@ -65,8 +66,8 @@ std::expected<Release, std::string> parse_manifest(std::string_view text,
     }
     if (const json::Value* entry = platforms->find(platform); entry != nullptr) {
       if (entry->kind() != json::Value::Kind::Object) {
-        return std::unexpected(invalid("the entry for " + std::string(platform) +
-                                       " is not an object"));
+        return std::unexpected(
+            invalid("the entry for " + std::string(platform) + " is not an object"));
       }
       source = entry;
       where = "the entry for " + std::string(platform);

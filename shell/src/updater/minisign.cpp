@@ -100,13 +100,13 @@ MinisignVerifier::MinisignVerifier(const MinisignPublicKey& key, MinisignSignatu
   crypto_generichash_init(&hash_, nullptr, 0, crypto_generichash_BYTES_MAX);
 }
 
-std::expected<MinisignVerifier, std::string> MinisignVerifier::start(
-    const MinisignPublicKey& key, MinisignSignature signature) {
+std::expected<MinisignVerifier, std::string> MinisignVerifier::start(const MinisignPublicKey& key,
+                                                                     MinisignSignature signature) {
   if (sodium_init() < 0) return std::unexpected(std::string("libsodium could not start"));
   if (signature.key_id != key.key_id) {
     return std::unexpected("the update is signed with another key (key id " +
-                           key_id_text(signature.key_id) + ", expected " +
-                           key_id_text(key.key_id) + ")");
+                           key_id_text(signature.key_id) + ", expected " + key_id_text(key.key_id) +
+                           ")");
   }
   return MinisignVerifier(key, std::move(signature));
 }
@@ -121,14 +121,15 @@ std::expected<void, std::string> MinisignVerifier::finish(
   if (signature_.prehashed) {
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
     crypto_generichash_final(&hash_, digest.data(), digest.size());
-    file_ok = crypto_sign_verify_detached(signature_.signature.data(), digest.data(),
-                                          digest.size(), key_.key.data()) == 0;
+    file_ok = crypto_sign_verify_detached(signature_.signature.data(), digest.data(), digest.size(),
+                                          key_.key.data()) == 0;
   } else {
     file_ok = crypto_sign_verify_detached(signature_.signature.data(), whole_file.data(),
                                           whole_file.size(), key_.key.data()) == 0;
   }
   if (!file_ok) {
-    return std::unexpected(std::string("the update's signature does not match the downloaded file"));
+    return std::unexpected(
+        std::string("the update's signature does not match the downloaded file"));
   }
   std::vector<std::uint8_t> signed_comment(signature_.signature.begin(),
                                            signature_.signature.end());
@@ -136,7 +137,8 @@ std::expected<void, std::string> MinisignVerifier::finish(
                         signature_.trusted_comment.end());
   if (crypto_sign_verify_detached(signature_.global_signature.data(), signed_comment.data(),
                                   signed_comment.size(), key_.key.data()) != 0) {
-    return std::unexpected(std::string("the update's trusted comment does not match its signature"));
+    return std::unexpected(
+        std::string("the update's trusted comment does not match its signature"));
   }
   return {};
 }

@@ -76,7 +76,8 @@ std::expected<void, std::string> replace_executable(const std::filesystem::path&
     return std::unexpected(failure(folder.string(), errno));
   }
 
-  TemporaryFile temporary((folder / ("." + target.filename().string() + ".update-XXXXXX")).string());
+  TemporaryFile temporary(
+      (folder / ("." + target.filename().string() + ".update-XXXXXX")).string());
   const int fd = temporary.open();
   if (fd < 0) return std::unexpected(failure("cannot create a file in " + folder.string(), errno));
   if (::fchmod(fd, old.st_mode & 07777) != 0) {

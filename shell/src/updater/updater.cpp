@@ -14,6 +14,10 @@ std::string status_failure(int status) {
   return "the update server answered " + net::status_text(status);
 }
 
+std::string too_large(std::uint64_t limit) {
+  return "the update is larger than " + std::to_string(limit) + " bytes";
+}
+
 // Collects the package while it arrives, hashing it for the signature on the way, and stops a
 // body that outgrows what was announced or allowed.
 class PackageSink final : public net::BodySink {
@@ -24,7 +28,7 @@ class PackageSink final : public net::BodySink {
   bool on_head(int, std::optional<std::uint64_t> content_length) override {
     announced_ = content_length;
     if (announced_ && *announced_ > limit_) {
-      refusal_ = "the update is larger than " + std::to_string(limit_) + " bytes";
+      refusal_ = too_large(limit_);
       return false;
     }
     if (announced_) package_.reserve(*announced_);
@@ -40,7 +44,7 @@ class PackageSink final : public net::BodySink {
       return false;
     }
     if (received > limit_) {
-      refusal_ = "the update is larger than " + std::to_string(limit_) + " bytes";
+      refusal_ = too_large(limit_);
       return false;
     }
     package_.insert(package_.end(), chunk.begin(), chunk.end());
@@ -99,8 +103,7 @@ Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {
   running_ = parse_semver(config_.running_version).value_or(SemVer{~0ull, 0, 0, {}, {}});
 }
 
-std::expected<std::optional<Release>, std::string> Updater::ask(
-    const std::string& endpoint) const {
+std::expected<std::optional<Release>, std::string> Updater::ask(const std::string& endpoint) const {
   net::Request request;
   request.url = endpoint;
   request.headers.push_back({"Accept", "application/json"});
@@ -111,6 +114,10 @@ std::expected<std::optional<Release>, std::string> Updater::ask(
   options.body_limit = config_.check_limit;
   options.max_body_bytes = config_.max_manifest_bytes;
   auto response = net::send(request, options);
+  if (!response && response.error().kind == net::Failure::Kind::TooLarge) {
+    return std::unexpected("the update manifest is larger than " +
+                           std::to_string(config_.max_manifest_bytes) + " bytes");
+  }
   if (!response) return std::unexpected(response.error().text);
   if (response->status == 204) return std::nullopt;
   if (!response->success()) return std::unexpected(status_failure(response->status));
@@ -162,7 +169,8 @@ std::expected<Release, std::string> Updater::pending_release(std::uint32_t rid) 
 std::expected<std::vector<std::uint8_t>, std::string> Updater::fetch_verified(
     const Release& release, const DownloadListener& listener) const {
   auto signature = parse_minisign_signature(release.signature);
-  if (!signature) return std::unexpected("the update's signature is unusable: " + signature.error());
+  if (!signature)
+    return std::unexpected("the update's signature is unusable: " + signature.error());
   auto verifier = MinisignVerifier::start(config_.key, std::move(*signature));
   if (!verifier) return std::unexpected(verifier.error());
 
@@ -178,6 +186,9 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::fetch_verified(
   PackageSink sink(*verifier, listener, config_.max_package_bytes);
   const auto status = net::send_streaming(request, sink, options);
   if (sink.refusal()) return std::unexpected(*sink.refusal());
+  if (!status && status.error().kind == net::Failure::Kind::TooLarge) {
+    return std::unexpected(too_large(config_.max_package_bytes));
+  }
   if (!status) return std::unexpected(status.error().text);
   if (*status < 200 || *status > 299) return std::unexpected(status_failure(*status));
   if (sink.announced() && sink.package().size() != *sink.announced()) {

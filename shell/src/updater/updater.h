@@ -23,8 +23,8 @@ inline constexpr std::string_view kRunningVersion = "0.2.0";
 struct UpdaterConfig {
   std::vector<std::string> endpoints;  // asked in order until one answers
   MinisignPublicKey key;
-  std::string ca_file;               // trusted certificates in place of the system store
-  std::filesystem::path target;      // the executable that an install replaces; empty: none
+  std::string ca_file;           // trusted certificates in place of the system store
+  std::filesystem::path target;  // the executable that an install replaces; empty: none
   std::string running_version = std::string(kRunningVersion);
   std::chrono::milliseconds check_limit{20'000};
   std::chrono::milliseconds download_head_limit{20'000};

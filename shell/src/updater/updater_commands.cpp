@@ -46,8 +46,9 @@ bool serve_updater_command(std::string_view command, Call& call,
     return true;
   }
   if (command == "install") {
-    call.app.spawn_blocking(
-        [updater, rid = *rid, resolver = call.resolver] { answer(resolver, updater->install(rid)); });
+    call.app.spawn_blocking([updater, rid = *rid, resolver = call.resolver] {
+      answer(resolver, updater->install(rid));
+    });
     return true;
   }
   const auto channel = channel_arg(call, command, "onEvent");

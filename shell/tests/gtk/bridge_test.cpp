@@ -62,7 +62,7 @@ AppContext fixture_context() {
   context.package.version = {0, 2, 0};
   const Grant main_only{ExecutionContext::local, {"main"}, {}};
   for (const char* key : {"plugin:app|version", "plugin:window|title", "plugin:opener|open_url",
-                          "plugin:updater|check"}) {
+                          "plugin:updater|install"}) {
     context.permissions.allowed[key] = {main_only};
   }
   context.permissions.global_scopes["opener"] = Scope{{R"({"url":"https://*"})"}, {}};
@@ -237,7 +237,7 @@ TEST_F(BridgeTest, BadCallsGetOneRejectionAndReachNothing) {
        R"("Command plugin:opener|open_path is not allowed)"},
       {R"({"cmd":"plugin:window|title"})",
        R"("Command plugin:window|title is allowed but this program does not provide it")"},
-      {R"({"cmd":"plugin:updater|check"})", R"("The updater cannot check)"},
+      {R"({"cmd":"plugin:updater|install"})", R"("invalid args `rid` for command `install`)"},
       {R"({"cmd":"plugin:opener|open_url","payload":{"url":"file:///etc/passwd"}})",
        R"("Not allowed to open url file:///etc/passwd")"},
   };

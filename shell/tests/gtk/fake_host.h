@@ -22,7 +22,10 @@ class FakeHost final : public PluginHost {
     return "no such file";
   }
 
+  const std::string& executable() const override { return executable_; }
+
   AppContext context_;
+  std::string executable_ = "/nonexistent/quillhaven";
   std::optional<int> exit_code;
   int restarts = 0;
 };

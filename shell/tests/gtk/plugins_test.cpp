@@ -56,19 +56,30 @@ TEST(UpdaterSettings, RefusesUnusableSettings) {
   for (const auto& json : cases) EXPECT_FALSE(parse_updater_settings(json)) << json;
 }
 
-TEST(UpdaterPlugin, ItsCommandsAnswerThatUpdatesAreNotAvailable) {
+TEST(UpdaterPlugin, RefusesCallsWithoutTheirArguments) {
   FakeHost host;
   auto updater = make_updater_plugin();
   ASSERT_FALSE(updater->initialize(host, "null"));
   ASSERT_TRUE(updater->initialize(
       host,
       R"({"endpoints":["https://a.example/latest.json"],"pubkey":")" + kGoodMinisignKey + "\"}"));
-  for (const char* command : {"check", "download", "install", "download_and_install"}) {
-    const auto answers = call_plugin(*updater, command, "{}");
-    ASSERT_EQ(answers->list.size(), 1u);
+  const struct {
+    const char* command;
+    const char* payload;
+    const char* rejection;
+  } cases[] = {
+      {"install", "{}", "invalid args `rid` for command `install`"},
+      {"download", R"({"onEvent":"__CHANNEL__:3"})", "invalid args `rid` for command `download`"},
+      {"download_and_install", R"({"rid":1})",
+       "invalid args `onEvent` for command `download_and_install`"},
+      {"download_and_install", R"({"rid":1,"onEvent":"__CHANNEL__:x"})",
+       "invalid value: expected a message channel"},
+  };
+  for (const auto& c : cases) {
+    const auto answers = call_plugin(*updater, c.command, c.payload);
+    ASSERT_EQ(answers->list.size(), 1u) << c.payload;
     EXPECT_FALSE(answers->list[0].ok);
-    EXPECT_NE(answers->list[0].json.find("updater cannot " + std::string(command)),
-              std::string::npos);
+    EXPECT_NE(answers->list[0].json.find(c.rejection), std::string::npos) << answers->list[0].json;
   }
   Call other = recording_call("x", "{}", std::make_shared<Answers>());
   EXPECT_FALSE(updater->handle("rollback", other));

@@ -19,9 +19,8 @@ TEST(Manifest, TakesThisPlatformsEntryBeforeTheTopLevel) {
 }
 
 TEST(Manifest, FallsBackToTheTopLevelPackage) {
-  for (const char* text :
-       {R"({"version":"0.3.0","url":"https://h/top","signature":"s"})",
-        R"({"version":"0.3.0","url":"https://h/top","signature":"s",
+  for (const char* text : {R"({"version":"0.3.0","url":"https://h/top","signature":"s"})",
+                           R"({"version":"0.3.0","url":"https://h/top","signature":"s",
             "platforms":{"darwin-aarch64":{"url":"https://h/mac","signature":"m"}}})"}) {
     const auto release = parse_manifest(text);
     ASSERT_TRUE(release) << release.error();

@@ -104,8 +104,8 @@ TEST(MinisignKeys, RefusesWhatIsNotAKeyOrASignature) {
   }
   const std::string sig_line = base64("ED" + std::string(72, '\x22'));
   const std::string global = base64(std::string(64, '\x33'));
-  EXPECT_TRUE(parse_minisign_signature(base64("untrusted comment: a\n" + sig_line +
-                                              "\ntrusted comment: b\n" + global + "\n")));
+  EXPECT_TRUE(parse_minisign_signature(
+      base64("untrusted comment: a\n" + sig_line + "\ntrusted comment: b\n" + global + "\n")));
   for (const std::string& text :
        {base64("untrusted comment: a\n" + sig_line + "\n"),
         base64("untrusted comment: a\n" + sig_line + "\ncomment: b\n" + global + "\n"),

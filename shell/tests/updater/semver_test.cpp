@@ -16,18 +16,27 @@ TEST(SemVer, ReadsTheThreeNumbersAndTheOptionalParts) {
 }
 
 TEST(SemVer, RefusesWhatIsNotASemanticVersion) {
-  for (const char* text : {"", "0.2", "0.2.0.1", "v0.3.0", "01.2.0", "0.2.0-", "0.2.0-rc..1",
-                           "0.2.0-01", "0.2.0+", "0.2.0-rc_1", " 0.3.0", "0.3.0 ",
-                           "18446744073709551616.0.0", "a.b.c", "0.-1.0"}) {
+  for (const char* text :
+       {"", "0.2", "0.2.0.1", "v0.3.0", "01.2.0", "0.2.0-", "0.2.0-rc..1", "0.2.0-01", "0.2.0+",
+        "0.2.0-rc_1", " 0.3.0", "0.3.0 ", "18446744073709551616.0.0", "a.b.c", "0.-1.0"}) {
     EXPECT_FALSE(parse_semver(text)) << text;
   }
 }
 
 TEST(SemVer, OrdersByPrecedence) {
   // Each version is older than the next one.
-  const char* ascending[] = {"0.1.9",       "0.2.0-alpha", "0.2.0-alpha.1", "0.2.0-alpha.beta",
-                             "0.2.0-beta",  "0.2.0-beta.2", "0.2.0-beta.11", "0.2.0-rc.1",
-                             "0.2.0",       "0.2.1",       "0.10.0",        "1.0.0",
+  const char* ascending[] = {"0.1.9",
+                             "0.2.0-alpha",
+                             "0.2.0-alpha.1",
+                             "0.2.0-alpha.beta",
+                             "0.2.0-beta",
+                             "0.2.0-beta.2",
+                             "0.2.0-beta.11",
+                             "0.2.0-rc.1",
+                             "0.2.0",
+                             "0.2.1",
+                             "0.10.0",
+                             "1.0.0",
                              "18446744073709551615.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     const auto older = parse_semver(ascending[i]);

@@ -66,8 +66,8 @@ class SigningKey {
   SigningKey(const std::filesystem::path& folder, std::string_view name)
       : public_file_(folder / (std::string(name) + ".pub")),
         secret_file_(folder / (std::string(name) + ".key")) {
-    run_or_throw("minisign -G -W -p '" + public_file_.string() + "' -s '" +
-                 secret_file_.string() + "'");
+    run_or_throw("minisign -G -W -p '" + public_file_.string() + "' -s '" + secret_file_.string() +
+                 "'");
   }
 
   // The updater's `pubkey` form: the Base64 of the public-key file.

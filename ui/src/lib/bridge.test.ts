@@ -162,3 +162,45 @@ describe('channels', () => {
     channel.close();
   });
 });
+
+describe('channels over devhost', () => {
+  it('delivers every message sent during the call before the call resolves', async () => {
+    const seen: unknown[] = [];
+    const channel = new Channel((message) => seen.push(message));
+    let finishCall: (response: Response) => void = () => {};
+    // The server has two messages during the call and a last one that only a poll after the
+    // call's answer can pick up.
+    const batches = [[{ event: 'Started' }, { event: 'Progress' }], [], [{ event: 'Finished' }]];
+    const fetch = vi.fn(async (url: string, init: RequestInit) => {
+      expect((init.headers as Record<string, string>).Authorization).toBe('Bearer s3cr3t');
+      if (url.startsWith('/invoke/')) {
+        return new Promise<Response>((resolve) => (finishCall = resolve));
+      }
+      expect(url).toBe('/channel/' + channel.id);
+      const batch = batches.shift() ?? [];
+      if (batches.length === 1) finishCall(new Response('null', { status: 200 }));
+      return new Response(JSON.stringify(batch), { status: 200 });
+    });
+    const invoke = createInvoke({ location: { hash: '#token=s3cr3t' }, fetch } as BridgeHost);
+
+    await expect(
+      invoke('plugin:updater|download_and_install', { onEvent: channel, rid: 1 }),
+    ).resolves.toBeNull();
+    expect(seen).toEqual([{ event: 'Started' }, { event: 'Progress' }, { event: 'Finished' }]);
+    channel.close();
+  });
+
+  it('still rejects with the call rejection when the call fails', async () => {
+    const channel = new Channel();
+    const fetch = vi.fn(async (url: string) =>
+      url.startsWith('/invoke/')
+        ? new Response('"the update server answered 404 Not Found"', { status: 400 })
+        : new Response('[]', { status: 200 }),
+    );
+    const invoke = createInvoke({ location: { hash: '#token=t' }, fetch } as BridgeHost);
+    await expect(invoke('plugin:updater|download', { onEvent: channel, rid: 1 })).rejects.toBe(
+      'the update server answered 404 Not Found',
+    );
+    channel.close();
+  });
+});

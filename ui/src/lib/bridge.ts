@@ -58,23 +58,50 @@ function tokenFrom(hash: string): string {
   return new URLSearchParams(hash.replace(/^#/, '')).get('token') ?? '';
 }
 
+// devhost keeps a channel's messages until the page asks for them: while the call runs, and
+// once more after it has settled, so every message arrives before the call's answer.
+async function pollChannels(host: BridgeHost, ids: number[], settled: () => boolean) {
+  const headers = { Authorization: 'Bearer ' + tokenFrom(host.location.hash) };
+  for (let last = false; !last; ) {
+    last = settled();
+    for (const id of ids) {
+      const response = await host.fetch('/channel/' + id, { method: 'POST', headers });
+      if (response.status !== 200) return;
+      for (const message of (await response.json()) as unknown[]) deliverChannelMessage(id, message);
+    }
+  }
+}
+
 function httpInvoke(host: BridgeHost): Invoke {
   return async <T>(cmd: string, args: object = {}) => {
-    let response: Response;
-    try {
-      response = await host.fetch('/invoke/' + encodeURIComponent(cmd), {
-        method: 'POST',
-        headers: { Authorization: 'Bearer ' + tokenFrom(host.location.hash) },
-        body: JSON.stringify(args),
-      });
-    } catch (failure) {
-      throw failure instanceof Error ? failure.message : String(failure);
-    }
-    const body = await response.text();
-    if (response.status === 200) return parseAnswer(cmd, body) as T;
-    if (response.status === 400) throw parseJson(body);
-    throw `HTTP ${response.status}${body ? ': ' + body : ''}`;
+    const ids = Object.values(args)
+      .filter((value): value is Channel => value instanceof Channel)
+      .map((channel) => channel.id);
+    if (ids.length === 0) return httpCall<T>(host, cmd, args);
+    let done = false;
+    const call = httpCall<T>(host, cmd, args).finally(() => {
+      done = true;
+    });
+    await Promise.all([call.catch(() => {}), pollChannels(host, ids, () => done).catch(() => {})]);
+    return call;
   };
+}
+
+async function httpCall<T>(host: BridgeHost, cmd: string, args: object): Promise<T> {
+  let response: Response;
+  try {
+    response = await host.fetch('/invoke/' + encodeURIComponent(cmd), {
+      method: 'POST',
+      headers: { Authorization: 'Bearer ' + tokenFrom(host.location.hash) },
+      body: JSON.stringify(args),
+    });
+  } catch (failure) {
+    throw failure instanceof Error ? failure.message : String(failure);
+  }
+  const body = await response.text();
+  if (response.status === 200) return parseAnswer(cmd, body) as T;
+  if (response.status === 400) throw parseJson(body);
+  throw `HTTP ${response.status}${body ? ': ' + body : ''}`;
 }
 
 // The mode is chosen on every call, so a page that learns its handler late still reaches it.
