@@ -109,9 +109,11 @@ class BridgeTest : public ::testing::Test {
     auto built = builder.build(fixture_context());
     ASSERT_TRUE(built) << built.error();
     app = built->release();
+    // Until the load has begun the view reports no load in progress, so ask the page itself
+    // whether the fixture document, module scripts included, has finished loading.
     ASSERT_TRUE(spin_until([] {
-      WebKitWebView* view = app->main_web_view();
-      return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view) != nullptr;
+      return page("return document.readyState + ' ' + location.href;") ==
+             R"("complete quillhaven://localhost/index.html")";
     }));
   }
 
