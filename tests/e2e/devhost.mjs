@@ -51,11 +51,11 @@ export function launchBrowser() {
   });
 }
 
-// Starts devhost on a fresh data folder and resolves with its announced address once it is
-// ready, and a way to call its commands directly.
-export async function startDevhost(t) {
+// Starts devhost on a fresh data folder (with `extraArgs`, such as its update flags) and resolves
+// with its announced address once it is ready, and a way to call its commands directly.
+export async function startDevhost(t, extraArgs = []) {
   const dataDir = temporaryFolder('qh-data-');
-  const child = spawn(devhostPath, ['--data-dir', dataDir, '--port', '0'], {
+  const child = spawn(devhostPath, ['--data-dir', dataDir, '--port', '0', ...extraArgs], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   t.after(() => child.kill('SIGTERM'));
