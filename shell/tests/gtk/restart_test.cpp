@@ -1,5 +1,7 @@
 #include "shell/src/gtk/restart.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "shell/src/updater/replace_file.h"
 
 namespace qh::shell {
 namespace {
@@ -39,6 +43,34 @@ TEST(Restart, StartsTheSameProgramAgainWithTheSameArguments) {
   EXPECT_EQ(WEXITSTATUS(status), 42);
   EXPECT_EQ(read_file(record), read_file("/proc/self/cmdline"));
   std::filesystem::remove(record);
+}
+
+// An update replaces the file at the path read at start-up; the restart must start what is
+// there now, not the program that was running.
+TEST(Restart, AfterAnUpdateStartsTheNewProgram) {
+  char folder_template[] = "/tmp/qh-restart-update-XXXXXX";
+  ASSERT_NE(mkdtemp(folder_template), nullptr);
+  const std::filesystem::path folder = folder_template;
+  const std::string program = (folder / "quillhaven").string();
+  const std::string record = (folder / "record").string();
+  std::ofstream(program) << "#!/bin/sh\nexit 1\n";
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  const std::string fresh = "#!/bin/sh\necho new > '" + record + "'\nexit 43\n";
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const auto replaced = replace_executable(
+        program, {reinterpret_cast<const std::uint8_t*>(fresh.data()), fresh.size()});
+    if (!replaced) _exit(2);
+    restart_process(program);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 43);
+  EXPECT_EQ(read_file(record), "new\n");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Restart, ReportsAnExecutableThatCannotStart) {
