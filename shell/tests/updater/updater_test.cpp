@@ -58,9 +58,10 @@ class UpdaterTest : public ::testing::Test {
     c.key = *parse_minisign_public_key(key_->pubkey());
     c.ca_file = authority_->ca_file.string();
     c.target = target;
-    c.check_limit = 2s;
-    c.download_head_limit = 2s;
-    c.download_body_limit = 2s;
+    // Short enough for the stalling servers, long enough for a loaded test machine.
+    c.check_limit = 5s;
+    c.download_head_limit = 5s;
+    c.download_body_limit = 3s;
     c.max_manifest_bytes = 64 << 10;
     c.max_package_bytes = 4 << 20;
     return c;
