@@ -14,6 +14,26 @@ std::string status_failure(int status) {
   return "the update server answered " + net::status_text(status);
 }
 
+net::Request get(const std::string& url, std::string accept) {
+  net::Request request;
+  request.url = url;
+  request.headers.push_back({"Accept", std::move(accept)});
+  return request;
+}
+
+// Every request of the updater: https only, also on redirects, trusting the configured
+// authority when there is one.
+net::ClientOptions https_only(const UpdaterConfig& config, std::chrono::milliseconds head_limit,
+                              std::chrono::milliseconds body_limit, std::uint64_t max_body_bytes) {
+  net::ClientOptions options;
+  options.https_only = true;
+  options.ca_file = config.ca_file;
+  options.head_limit = head_limit;
+  options.body_limit = body_limit;
+  options.max_body_bytes = max_body_bytes;
+  return options;
+}
+
 std::string too_large(std::uint64_t limit) {
   return "the update is larger than " + std::to_string(limit) + " bytes";
 }
@@ -104,16 +124,9 @@ Updater::Updater(UpdaterConfig config) : config_(std::move(config)) {
 }
 
 std::expected<std::optional<Release>, std::string> Updater::ask(const std::string& endpoint) const {
-  net::Request request;
-  request.url = endpoint;
-  request.headers.push_back({"Accept", "application/json"});
-  net::ClientOptions options;
-  options.https_only = true;
-  options.ca_file = config_.ca_file;
-  options.head_limit = config_.check_limit;
-  options.body_limit = config_.check_limit;
-  options.max_body_bytes = config_.max_manifest_bytes;
-  auto response = net::send(request, options);
+  const net::Request request = get(endpoint, "application/json");
+  auto response = net::send(request, https_only(config_, config_.check_limit, config_.check_limit,
+                                                config_.max_manifest_bytes));
   if (!response && response.error().kind == net::Failure::Kind::TooLarge) {
     return std::unexpected("the update manifest is larger than " +
                            std::to_string(config_.max_manifest_bytes) + " bytes");
@@ -174,17 +187,12 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::fetch_verified(
   auto verifier = MinisignVerifier::start(config_.key, std::move(*signature));
   if (!verifier) return std::unexpected(verifier.error());
 
-  net::Request request;
-  request.url = release.url;
-  request.headers.push_back({"Accept", "application/octet-stream"});
-  net::ClientOptions options;
-  options.https_only = true;
-  options.ca_file = config_.ca_file;
-  options.head_limit = config_.download_head_limit;
-  options.body_limit = config_.download_body_limit;
-  options.max_body_bytes = config_.max_package_bytes;
+  const net::Request request = get(release.url, "application/octet-stream");
   PackageSink sink(*verifier, listener, config_.max_package_bytes);
-  const auto status = net::send_streaming(request, sink, options);
+  const auto status =
+      net::send_streaming(request, sink,
+                          https_only(config_, config_.download_head_limit,
+                                     config_.download_body_limit, config_.max_package_bytes));
   if (sink.refusal()) return std::unexpected(*sink.refusal());
   if (!status && status.error().kind == net::Failure::Kind::TooLarge) {
     return std::unexpected(too_large(config_.max_package_bytes));
