@@ -168,3 +168,34 @@ test('rejected deletes, generation and locks show nothing and change nothing', a
   assert.equal(await page.locator('.row').count(), 1);
   assert.equal((await host.call('list_items')).length, 1);
 });
+
+test('a long list builds only the rows in view and still reaches its last entry', async (t) => {
+  const host = await startDevhost(t);
+  await host.call('create_vault', { masterPassword: MASTER });
+  const titles = Array.from({ length: 300 }, (_, i) => `Eintrag ${String(i).padStart(3, '0')}`);
+  for (const [i, title] of titles.entries()) {
+    const login = loginData({ username: i % 2 ? `nutzer${i}` : '' });
+    await host.call('save_item', { item: entry('login', title, { login }) });
+  }
+  await host.call('lock_vault');
+  const page = await openUnlocked(t, host);
+  const rows = page.locator('.row');
+  await rows.first().waitFor({ timeout: DEADLINE });
+  const built = await rows.count();
+  assert.ok(built > 10 && built < 60, `${built} rows built`);
+  // Rows with and without a subtitle are of one height.
+  const heights = new Set(await rows.evaluateAll((all) => all.map((row) => row.getBoundingClientRect().height)));
+  assert.equal(heights.size, 1, [...heights].join(' '));
+
+  await page.locator('.list').evaluate((list) => (list.scrollTop = list.scrollHeight));
+  const last = page.locator('.row', { hasText: 'Eintrag 299' });
+  await last.waitFor({ timeout: DEADLINE });
+  await last.click();
+  await page.locator('.detail h2', { hasText: 'Eintrag 299' }).waitFor({ timeout: DEADLINE });
+  const box = await last.boundingBox();
+  assert.ok(box && box.y + box.height <= 720, JSON.stringify(box));
+
+  await page.getByPlaceholder('Suchen …').fill('eintrag 15');
+  await page.waitForFunction(() => document.querySelectorAll('.row').length === 10, null, { timeout: DEADLINE });
+  assert.equal(await page.locator('.row.sel').count(), 0);
+});

@@ -4,13 +4,22 @@ import type { CustomField, Item, ItemSummary } from './lib/types';
 type Answer = (args: Record<string, unknown>) => unknown;
 
 // The first mount compiles the whole view; under a loaded machine that takes seconds.
-vi.setConfig({ testTimeout: 30_000 });
+vi.setConfig({ testTimeout: 60_000 });
 const until = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 
 // The view over the real bridge, client and state, with a fake WebKit message handler that
 // answers like the native side; a command without an answer is rejected as unknown.
 async function renderWith(answers: Record<string, Answer>) {
   const posted: string[] = [];
+  // jsdom lays nothing out; the list's size binding only needs the observer to exist.
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  );
   vi.stubGlobal('webkit', {
     messageHandlers: {
       ipc: {
@@ -176,6 +185,49 @@ describe('detail pane', () => {
     view.flushSync();
     expect(view.target.querySelectorAll('.detail .field')[1].querySelector('.val span')!.textContent).toBe('1234');
     expect(reveal.textContent!.trim()).toBe('Verbergen');
+    view.destroy();
+  });
+});
+
+describe('header controls', () => {
+  it('show the account, the pending update and its progress', async () => {
+    const download = { resolve: (_: unknown) => {} };
+    let channel = '';
+    const view = await renderWith({
+      ...openVault([]),
+      sync_status: () => ({ connected: true, name: 'Ada Lovelace', sub: 'u1', last_revision: 3 }),
+      'plugin:updater|check': () => ({ rid: 4, version: '0.3.0' }),
+      'plugin:updater|download_and_install': (args) => {
+        channel = String(args.onEvent);
+        return new Promise((resolve) => (download.resolve = resolve));
+      },
+    });
+    await until(() => expect(view.text('.update-btn')).toBe('⬆ Update'));
+    expect(view.target.querySelector('.update-btn')!.getAttribute('title')).toBe('Update auf v0.3.0 installieren');
+    expect(view.text('.sync-chip')).toBe('☁ Ada Lovelace');
+    expect(view.target.querySelector('.sync-chip')!.getAttribute('title')).toBe('Mit Lumetra verbunden');
+    const buttons = [...view.target.querySelectorAll('.top button')].map((b) => b.textContent!.trim());
+    expect(buttons).toEqual(['Tresor', '2FA', '⟳ Sync', 'Trennen', '⬆ Update', 'Sperren']);
+
+    (view.target.querySelector('.update-btn') as HTMLButtonElement).click();
+    await until(() => expect(channel).toMatch(/^__CHANNEL__:\d+$/));
+    const deliver = (globalThis as unknown as { __QH_CHANNEL__: (id: number, m: unknown) => void }).__QH_CHANNEL__;
+    const id = Number(channel.split(':')[1]);
+    deliver(id, { event: 'Started', data: { contentLength: 1000 } });
+    deliver(id, { event: 'Progress', data: { chunkLength: 420 } });
+    view.flushSync();
+    expect(view.text('.update-btn')).toBe('⬇ 42%');
+    expect((view.target.querySelector('.update-btn') as HTMLButtonElement).disabled).toBe(true);
+    view.destroy();
+  });
+
+  it('offer the sign-in when not connected', async () => {
+    const view = await renderWith(openVault([]));
+    await until(() => expect(view.target.querySelector('.top')).not.toBeNull());
+    const signIn = [...view.target.querySelectorAll('.top button')].find((b) => b.textContent!.includes('Lumetra'))!;
+    expect(signIn.textContent!.trim()).toBe('☁ Mit Lumetra anmelden');
+    expect(signIn.getAttribute('title')).toBe('Optionaler Cloud-Sync — Master-Passwort bleibt lokal');
+    expect(view.target.querySelector('.update-btn')).toBeNull();
     view.destroy();
   });
 });
