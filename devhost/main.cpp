@@ -2,11 +2,14 @@
 // development. Never installed.
 //
 //   devhost --data-dir DIR [--port N] [--update-endpoint URL] [--update-pubkey KEY]
-//           [--update-ca FILE] [--update-target PATH]
+//           [--update-ca FILE] [--update-target PATH] [--account-base-url URL]
+//           [--vault-base-url URL] [--opener PROGRAM] [--sign-in-wait SECONDS]
 //
 // The updater asks URL for the update manifest, checks packages against KEY (the Base64 of a
 // minisign public-key file), trusts the certificates in FILE instead of the system store and
 // installs over PATH; without PATH it installs nothing, and it never replaces devhost itself.
+// The service URLs replace the maker's (plain http only to loopback hosts); the sign-in opens
+// its URL with PROGRAM URL (default xdg-open) and waits SECONDS for the browser (default 600).
 //
 // Prints one JSON line {"url":"http://127.0.0.1:PORT/#token=T","token":"T"} when ready and runs
 // until SIGTERM or SIGINT.
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/src/sync/program_opener.h"
+#include "app/src/sync/sync_settings.h"
 #include "core/src/sys/random.h"
 #include "devhost/access_token.h"
 #include "devhost/page_files.h"
@@ -36,7 +42,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: devhost --data-dir DIR [--port N] [--update-endpoint URL] [--update-pubkey KEY]\n"
-    "               [--update-ca FILE] [--update-target PATH]\n";
+    "               [--update-ca FILE] [--update-target PATH] [--account-base-url URL]\n"
+    "               [--vault-base-url URL] [--opener PROGRAM] [--sign-in-wait SECONDS]\n";
 // The identifier only names the keyring entry of the session key; the data folder is given.
 constexpr const char* kIdentifier = "org.quillhaven.app";
 
@@ -44,7 +51,18 @@ struct Options {
   std::filesystem::path data_dir;
   std::uint16_t port = 0;
   qh::shell::UpdaterConfig updater;
+  qh::sync::ServiceEndpoints endpoints;
+  std::string opener = "xdg-open";
+  std::chrono::seconds sign_in_wait = qh::sync::kDefaultSignInWait;
 };
+
+template <class Number>
+std::optional<Number> whole_number(std::string_view text, Number max) {
+  Number n = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || end != text.data() + text.size() || n > max) return std::nullopt;
+  return n;
+}
 
 std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
@@ -67,12 +85,19 @@ std::optional<Options> parse_options(int argc, char** argv) {
     } else if (arg == "--update-target") {
       options.updater.target = std::filesystem::absolute(std::filesystem::path(value));
     } else if (arg == "--port") {
-      unsigned port = 0;
-      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
-      if (error != std::errc() || end != value.data() + value.size() || port > 65535) {
-        return std::nullopt;
-      }
-      options.port = static_cast<std::uint16_t>(port);
+      auto port = whole_number<unsigned>(value, 65535);
+      if (!port) return std::nullopt;
+      options.port = static_cast<std::uint16_t>(*port);
+    } else if (arg == "--account-base-url" && qh::sync::acceptable_base_url(value)) {
+      options.endpoints.account_base_url = value;
+    } else if (arg == "--vault-base-url" && qh::sync::acceptable_base_url(value)) {
+      options.endpoints.vault_base_url = value;
+    } else if (arg == "--opener" && !value.empty()) {
+      options.opener = value;
+    } else if (arg == "--sign-in-wait") {
+      auto seconds = whole_number<std::uint64_t>(value, 24 * 3600);
+      if (!seconds) return std::nullopt;
+      options.sign_in_wait = std::chrono::seconds(*seconds);
     } else {
       return std::nullopt;
     }
@@ -130,6 +155,9 @@ int main(int argc, char** argv) {
                                    std::make_shared<qh::shell::BlockingPool>());
   host->page = qh::devhost::embedded_page();
   host->updater = std::make_shared<qh::shell::Updater>(std::move(options->updater));
+  host->services.endpoints = options->endpoints;
+  host->services.sign_in.open_url = qh::sync::program_opener(options->opener);
+  host->services.sign_in.wait_bound = options->sign_in_wait;
 
   std::printf("{\"url\":\"%s/#token=%s\",\"token\":\"%s\"}\n", host->own_origin.c_str(),
               token->c_str(), token->c_str());

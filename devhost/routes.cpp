@@ -104,7 +104,8 @@ HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, H
   bool handled = false;
   {
     std::lock_guard lock(host.dispatch_mutex);
-    handled = dispatch_plugin_command(call, host) || app::dispatch_command(call, host.state);
+    handled = dispatch_plugin_command(call, host) ||
+              app::dispatch_command(call, host.state, host.services);
   }
   if (!handled) return text_response(400, shell::command_not_found_text(*name));
   // Asynchronous commands answer from the blocking pool; each call is answered exactly once.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/src/lib/app_state.h"
+#include "app/src/lib/services.h"
 #include "devhost/channels.h"
 #include "devhost/http_request.h"
 #include "devhost/page_files.h"
@@ -26,6 +27,8 @@ struct Host {
   // The updater's commands, with the endpoint, key and target that devhost was given.
   std::shared_ptr<shell::Updater> updater;
   ChannelMailbox channels;
+  // The services the commands reach: the flags' service URLs, opener and sign-in wait.
+  app::Services services;
   // After the state, so that it goes first: its pool finishes the tasks that use the state.
   shell::AppHandle app;
   PageSource page;

@@ -52,10 +52,11 @@ export function launchBrowser() {
 }
 
 // Starts devhost on a fresh data folder (with `extraArgs`, such as its update flags) and resolves
-// with its announced address once it is ready, and a way to call its commands directly.
-export async function startDevhost(t, extraArgs = []) {
-  const dataDir = temporaryFolder('qh-data-');
-  const child = spawn(devhostPath, ['--data-dir', dataDir, '--port', '0', ...extraArgs], {
+// with its announced address once it is ready, and a way to call its commands directly. Without
+// an --opener among the flags a sign-in fails at once instead of opening the real browser.
+export async function startDevhost(t, extraArgs = [], dataDir = temporaryFolder('qh-data-')) {
+  const opener = extraArgs.includes('--opener') ? [] : ['--opener', 'false'];
+  const child = spawn(devhostPath, ['--data-dir', dataDir, '--port', '0', ...opener, ...extraArgs], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   t.after(() => child.kill('SIGTERM'));

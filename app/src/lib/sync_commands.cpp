@@ -10,8 +10,10 @@
 #include "app/src/lib/vault_storage.h"
 #include "app/src/lib/worker_task.h"
 #include "app/src/sync/cloud_sync.h"
+#include "app/src/sync/program_opener.h"
 #include "app/src/sync/secret_text.h"
 #include "app/src/sync/session_store.h"
+#include "app/src/sync/sign_in.h"
 
 namespace qh::app {
 
@@ -135,6 +137,12 @@ std::size_t open_item_count(AppState& state) {
   return state.open_vault ? state.open_vault->data().items.size() : 0;
 }
 
+sync::SignInOptions sign_in_options(const Services& services) {
+  sync::SignInOptions options = services.sign_in;
+  if (!options.open_url) options.open_url = sync::program_opener("xdg-open");
+  return options;
+}
+
 }  // namespace
 
 SyncStatus sync_status(const shell::AppHandle& app) {
@@ -154,10 +162,16 @@ std::expected<void, std::string> sync_logout(const shell::AppHandle& app) {
   return sync::delete_session(app);
 }
 
-std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle&, AppState&,
-                                                   const Services&) {
-  return std::unexpected(
-      std::string("Die Cloud-Synchronisierung ist in dieser Version noch nicht verfügbar."));
+std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle& app, AppState& state,
+                                                   const Services& services) {
+  return run_worker<AccountInfo>([&]() -> std::expected<AccountInfo, std::string> {
+    auto session = sync::run_login(app, services.endpoints, sign_in_options(services),
+                                   state.sign_in, *services.random, services.clock_or_system());
+    if (!session) return std::unexpected(std::move(session.error()));
+    sync::wipe_text(session->access_token);
+    sync::wipe_text(session->refresh_token);
+    return AccountInfo{.sub = std::move(session->sub), .name = std::move(session->name)};
+  });
 }
 
 std::expected<SyncReport, std::string> sync_now(const shell::AppHandle& app, AppState& state,

@@ -6,6 +6,7 @@
 #include "app/src/lib/dispatcher.h"
 #include "app/src/startup/build_context.h"
 #include "app/src/startup/context_thread.h"
+#include "app/src/startup/desktop_opener.h"
 #include "shell/src/assets/embedded.h"
 #include "shell/src/gtk/app.h"
 #include "shell/src/gtk/fatal.h"
@@ -21,7 +22,12 @@ void run() {
       .plugin(shell::make_updater_plugin())
       .plugin(shell::make_process_plugin());
   AppState& state = builder.manage<AppState>();
-  builder.invoke_handler([&state](shell::Call& call) { return dispatch_command(call, state); });
+  // The sign-in opens its page in the user's browser through the desktop's default handler.
+  // run() never returns, so the services live as long as every task that uses them.
+  Services services;
+  services.sign_in.open_url = desktop_opener();
+  builder.invoke_handler(
+      [&state, &services](shell::Call& call) { return dispatch_command(call, state, services); });
 
   shell::AppContext context =
       build_on_context_thread(shell::AssetSet(shell::embedded_asset_table()), build_context);

@@ -22,6 +22,10 @@ class SignInSlot {
     Turn& operator=(Turn&&) = delete;
     ~Turn();
 
+    // `stop` ends this sign-in's wait; it runs when a newer sign-in asks for the slot, at once
+    // when one has asked already. It may run on another thread.
+    void when_stopped(std::function<void()> stop);
+
    private:
     friend class SignInSlot;
     Turn(SignInSlot* slot, std::uint64_t id) : slot_(slot), id_(id) {}
@@ -29,18 +33,18 @@ class SignInSlot {
     std::uint64_t id_;
   };
 
-  // Asks the present holder, if any, to stop (its `stop` runs), waits until it has left, and
-  // takes the slot. `stop` must be safe to call from another thread at any time while the
-  // returned turn lives, and must make a wait that has not begun yet end at once.
-  Turn take(std::function<void()> stop);
+  // Asks the present holder, if any, to stop, waits until it has left, and takes the slot.
+  Turn take();
 
  private:
   void leave(std::uint64_t id);
+  void set_stop(std::uint64_t id, std::function<void()> stop);
 
   std::mutex mutex_;
   std::condition_variable left_;
   std::uint64_t next_id_ = 1;
   std::uint64_t holder_ = 0;  // 0: free
+  bool stop_requested_ = false;
   std::function<void()> stop_holder_;
 };
 

@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/src/sync/account_service.h"
 
@@ -19,6 +20,10 @@ struct ServiceEndpoints {
   std::string account_base_url{ACCOUNT_BASE_URL};
   std::string vault_base_url{VAULT_API_BASE_URL};
 };
+
+// Whether `url` may stand in for a service's base URL: https to any host, plain http only to
+// this machine's loopback (127.0.0.0/8, [::1], localhost), with no user part in either.
+bool acceptable_base_url(std::string_view url);
 
 inline constexpr std::chrono::seconds kDefaultSignInWait{600};
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <fstream>
 #include <thread>
+
+extern char** environ;
 
 #include "app/src/lib/dispatcher.h"
 #include "app/src/sync/pkce.h"
@@ -125,6 +130,66 @@ std::vector<std::string> CloudHarness::titles() const {
   if (!h.state.open_vault) return list;
   for (const vault::Item& item : h.state.open_vault->data().items) list.push_back(item.title);
   return list;
+}
+
+void CloudHarness::use_stand_in_browser(std::string mode) {
+  h.services.sign_in.port = 0;
+  const std::string log_setting = "QH_BROWSER_LOG=" + (browser_dir_.path() / "log").string();
+  h.services.sign_in.open_url = [this, mode = "QH_BROWSER_MODE=" + mode, log_setting](
+                                    const std::string& url) -> std::expected<void, std::string> {
+    {
+      std::lock_guard lock(opened_mutex_);
+      opened_.push_back(url);
+    }
+    opened_changed_.notify_all();
+    const std::string redirect =
+        "http://127.0.0.1:" + std::to_string(redirect_port(url)) + "/callback";
+    if (std::string refused = fakes.set_settings(R"({"redirect_uri":")" + redirect + R"("})");
+        !refused.empty()) {
+      return std::unexpected(refused);
+    }
+    std::vector<std::string> env_text = {mode, log_setting};
+    std::vector<char*> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) env.push_back(*entry);
+    for (std::string& entry : env_text) env.push_back(entry.data());
+    env.push_back(nullptr);
+    std::string program = fakes::FakeServices::stand_in_browser().string();
+    std::string arg = url;
+    char* const argv[] = {program.data(), arg.data(), nullptr};
+    pid_t child = -1;
+    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, env.data()) != 0) {
+      return std::unexpected(std::string("the stand-in browser did not start"));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {};
+  };
+}
+
+std::vector<std::string> CloudHarness::opened_urls() {
+  std::lock_guard lock(opened_mutex_);
+  return opened_;
+}
+
+bool CloudHarness::wait_for_opened(std::size_t count, std::chrono::seconds bound) {
+  std::unique_lock lock(opened_mutex_);
+  return opened_changed_.wait_for(lock, bound, [&] { return opened_.size() >= count; });
+}
+
+bool CloudHarness::browser_saw(std::string_view text, std::chrono::seconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (read_file(browser_dir_.path() / "log").find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::uint16_t redirect_port(const std::string& authorization_url) {
+  const std::string marker = "redirect_uri=http%3A%2F%2F127.0.0.1%3A";
+  const std::size_t at = authorization_url.find(marker);
+  if (at == std::string::npos) return 0;
+  return static_cast<std::uint16_t>(std::stoul(authorization_url.substr(at + marker.size())));
 }
 
 std::string sealed_vault(std::string_view password, const std::vector<std::string>& titles,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +58,29 @@ class CloudHarness {
   // The titles in the open vault, in its order.
   std::vector<std::string> titles() const;
 
+  // Signs in through the stand-in browser in `mode` (see tests/fakes/README.md), on a port
+  // the system picks; the account service is told the redirect URI that the sign-in chose.
+  void use_stand_in_browser(std::string mode);
+  // The URLs the sign-in asked to open, oldest first.
+  std::vector<std::string> opened_urls();
+  // Waits until the sign-in has asked to open `count` URLs.
+  bool wait_for_opened(std::size_t count, std::chrono::seconds bound = std::chrono::seconds(20));
+  // Whether the stand-in browser has logged a visited page holding `text` (it writes its log
+  // from a process of its own, so a test waits for it).
+  bool browser_saw(std::string_view text, std::chrono::seconds bound = std::chrono::seconds(20));
+
   fakes::FakeServices fakes;
   CommandHarness h;
+
+ private:
+  std::mutex opened_mutex_;
+  std::condition_variable opened_changed_;
+  std::vector<std::string> opened_;
+  TempDir browser_dir_;
 };
+
+// The port in the redirect_uri parameter of an authorization URL, 0 when there is none.
+std::uint16_t redirect_port(const std::string& authorization_url);
 
 // A vault file sealed under `password` with a note per title (ids "c-<title>"), made with the
 // cheapest key-derivation costs.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tests/lib/test_support.h"
 #include "core/src/json/parse.h"
@@ -301,6 +302,32 @@ TEST_F(DevhostEndToEnd, PagePathsWithoutAPageAreNotFound) {
   // Without a packed page every path is 404; with one, "/" serves it.
   HttpAnswer page = http_exchange(port, "GET / HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(page.status == 404 || page.status == 200) << page.status;
+}
+
+// Service URLs that would send tokens in the clear to another machine are refused, as are
+// malformed sign-in flags; devhost then exits 2 before it listens.
+TEST(DevhostFlags, RefusesPlainHttpToOtherHostsAndBadSignInFlags) {
+  TempDir dir;
+  const std::string binary = devhost_binary().string();
+  const std::string data_dir = dir.path().string();
+  const std::vector<std::vector<std::string>> refused = {
+      {"--vault-base-url", "http://example.com/vault"},
+      {"--account-base-url", "http://127.0.0.1@example.com"},
+      {"--sign-in-wait", "-1"},
+      {"--sign-in-wait", "ten"},
+      {"--opener", ""},
+  };
+  for (const auto& flags : refused) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(binary.c_str(), binary.c_str(), "--data-dir", data_dir.c_str(), flags[0].c_str(),
+              flags[1].c_str(), nullptr);
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << flags[0] << " " << flags[1];
+  }
 }
 
 }  // namespace

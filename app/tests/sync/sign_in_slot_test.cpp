@@ -31,14 +31,15 @@ TEST(SignInSlot, ANewcomerStopsTheHolderAndWaitsUntilItHasLeft) {
   SignInSlot slot;
   Waiter first;
   std::atomic<bool> first_left{false};
-  std::optional<SignInSlot::Turn> turn(slot.take([&] { first.stop(); }));
+  std::optional<SignInSlot::Turn> turn(slot.take());
+  turn->when_stopped([&] { first.stop(); });
   std::thread holder([&] {
     EXPECT_TRUE(first.wait_for_stop(std::chrono::seconds(10)));
     first_left = true;
     turn.reset();
   });
   {
-    const SignInSlot::Turn second = slot.take([] {});
+    const SignInSlot::Turn second = slot.take();
     // The second may only hold the slot once the first has let go of it.
     EXPECT_TRUE(first_left);
   }
@@ -49,10 +50,25 @@ TEST(SignInSlot, AFreeSlotIsTakenWithoutStoppingAnyone) {
   SignInSlot slot;
   bool stopped = false;
   {
-    const SignInSlot::Turn turn = slot.take([&] { stopped = true; });
+    SignInSlot::Turn turn = slot.take();
+    turn.when_stopped([&] { stopped = true; });
   }
-  const SignInSlot::Turn again = slot.take([] {});
+  const SignInSlot::Turn again = slot.take();
   EXPECT_FALSE(stopped);
+}
+
+// A newcomer that asks before the holder has said how to stop it: the holder stops as soon as
+// it does.
+TEST(SignInSlot, AStopAskedForEarlyRunsOnceTheHolderCanStop) {
+  SignInSlot slot;
+  std::optional<SignInSlot::Turn> turn(slot.take());
+  std::thread newcomer([&] { const SignInSlot::Turn second = slot.take(); });
+  Waiter holder;
+  // The newcomer's request may come before or after this line; either way the holder stops.
+  turn->when_stopped([&] { holder.stop(); });
+  EXPECT_TRUE(holder.wait_for_stop(std::chrono::seconds(10)));
+  turn.reset();
+  newcomer.join();
 }
 
 }  // namespace

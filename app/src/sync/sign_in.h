@@ -1,0 +1,33 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "app/src/sync/clock.h"
+#include "app/src/sync/service_replies.h"
+#include "app/src/sync/session.h"
+#include "app/src/sync/sign_in_slot.h"
+#include "app/src/sync/sync_settings.h"
+#include "core/src/sys/random.h"
+#include "shell/src/ipc/app_handle.h"
+
+namespace qh::sync {
+
+inline constexpr std::string_view kSignInCancelled = "Anmeldung abgebrochen.";
+
+// Signs the user in with the account service through the browser (authorization code with
+// PKCE, redirect to the loopback listener), exchanges the code, asks who signed in and saves
+// the session. Blocks until that has ended, or until the wait for the browser has lasted
+// `options.wait_bound` or a newer sign-in has taken `slot` ("Anmeldung abgebrochen."). The
+// listener is closed on every way out. Errors are the German texts of the sign-in, the
+// client's texts or the session store's.
+std::expected<Session, std::string> run_login(const shell::AppHandle& app,
+                                              const ServiceEndpoints& endpoints,
+                                              const SignInOptions& options, SignInSlot& slot,
+                                              sys::RandomSource& random, const Clock& clock);
+
+// The userinfo request with `access_token`: who signed in.
+std::expected<AccountIdentity, std::string> fetch_userinfo(const ServiceEndpoints& endpoints,
+                                                           const std::string& access_token);
+
+}  // namespace qh::sync
