@@ -10,7 +10,7 @@ packages=(
   libsodium-dev libargon2-dev libssl-dev libcurl4-openssl-dev libicu-dev
   libbrotli-dev brotli libsecret-1-dev gnome-keyring dbus
   libgtk-4-dev libwebkitgtk-6.0-dev xvfb xauth xdotool x11-apps x11-utils imagemagick
-  chromium
+  chromium webkit2gtk-driver
   # The page's icons and its full-width plus signs need fonts that carry them, or the browser
   # tests and screenshots see empty boxes.
   fonts-noto-color-emoji fonts-droid-fallback

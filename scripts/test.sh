@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing and runs every test suite: the page's tests, the fake services' tests,
-# the native tests in the dev and asan presets (inside a private keyring session), the fuzzers,
-# the end-to-end tests.
+# the native tests in the dev and asan presets (inside a private keyring session), the release
+# build's check, the fuzzers, the end-to-end tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -19,6 +19,11 @@ for preset in dev asan; do
   cmake --build --preset "$preset"
   scripts/with-keyring.sh ctest --preset "$preset" -j"$(nproc)"
 done
+
+# The shipped build must not carry the automation mode that the dev and asan builds drive.
+cmake --preset release >/dev/null
+cmake --build --preset release --target quillhaven
+ctest --test-dir out/release -R '^automation_build$' --output-on-failure
 
 scripts/fuzz.sh "${QH_FUZZ_SECONDS:-60}"
 

@@ -16,7 +16,7 @@
 
 namespace qh::app {
 
-void run() {
+void run(const StartOptions& options) {
   shell::Builder builder;
   builder.plugin(shell::make_opener_plugin())
       .plugin(shell::make_updater_plugin())
@@ -28,6 +28,11 @@ void run() {
   services.sign_in.open_url = desktop_opener();
   builder.invoke_handler(
       [&state, &services](shell::Call& call) { return dispatch_command(call, state, services); });
+#ifdef QH_AUTOMATION
+  if (options.automation) builder.allow_automation();
+#else
+  static_cast<void>(options);
+#endif
 
   shell::AppContext context =
       build_on_context_thread(shell::AssetSet(shell::embedded_asset_table()), build_context);

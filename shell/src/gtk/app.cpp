@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/src/gtk/automation.h"
 #include "shell/src/gtk/core_app.h"
+#include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/restart.h"
 #include "shell/src/gtk/router.h"
 #include "shell/src/gtk/scheme.h"
@@ -22,6 +24,9 @@ struct App::Impl {
   std::shared_ptr<BlockingPool> pool = std::make_shared<BlockingPool>();
   std::unique_ptr<CommandRouter> router;
   WebKitWebContext* web_context = nullptr;
+#ifdef QH_AUTOMATION
+  std::unique_ptr<AutomationHost> automation;
+#endif
   std::vector<std::unique_ptr<WebWindow>> windows;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int exit_code = 0;
@@ -30,6 +35,9 @@ struct App::Impl {
   std::string executable = executable_path();
 
   ~Impl() {
+#ifdef QH_AUTOMATION
+    automation.reset();
+#endif
     windows.clear();
     if (web_context != nullptr) g_object_unref(web_context);
     g_main_loop_unref(loop);
@@ -46,9 +54,17 @@ Builder& Builder::invoke_handler(InvokeHandler handler) {
   return *this;
 }
 
+#ifdef QH_AUTOMATION
+Builder& Builder::allow_automation() {
+  automation_ = true;
+  return *this;
+}
+#endif
+
 std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext context) {
   if (!context.assets) return std::unexpected(std::string("the context holds no asset set"));
   g_set_application_name(context.config.product_name.c_str());
+  draw_windows_without_gl();
   if (!gtk_init_check())
     return std::unexpected(std::string("cannot open a display for the window"));
 
@@ -76,6 +92,16 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
   state.context.assets->setup();
   state.web_context = webkit_web_context_new();
   register_asset_scheme(state.web_context, *state.context.assets);
+  WebKitNetworkSession* automation_session = nullptr;
+#ifdef QH_AUTOMATION
+  // Allowed before the window exists: its view is made for the sessions to come.
+  if (automation_) {
+    state.automation =
+        std::make_unique<AutomationHost>(state.web_context, state.context.package,
+                                         [raw = app.get()] { return raw->main_web_view(); });
+    automation_session = webkit_web_context_get_network_session_for_automation(state.web_context);
+  }
+#endif
 
   std::vector<std::string_view> scripts;
   for (const auto& plugin : state.plugins) {
@@ -83,9 +109,9 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
   }
   const AppHandle handle(state.context.config.identifier, std::nullopt, state.pool);
   for (const WindowConfig& window : state.context.config.windows) {
-    state.windows.push_back(std::make_unique<WebWindow>(
-        WebWindowSetup{window, state.context.default_window_icon, state.web_context, scripts,
-                       *state.router, handle, [raw = app.get()] { raw->exit(0); }}));
+    state.windows.push_back(std::make_unique<WebWindow>(WebWindowSetup{
+        window, state.context.default_window_icon, state.web_context, scripts, *state.router,
+        handle, [raw = app.get()] { raw->exit(0); }, automation_session}));
   }
   return app;
 }

@@ -45,6 +45,11 @@ class Builder {
   // Replaces the default handler, which knows no command.
   Builder& invoke_handler(InvokeHandler handler);
 
+#ifdef QH_AUTOMATION
+  // Lets a WebDriver client that started the program drive its main window.
+  Builder& allow_automation();
+#endif
+
   // Starts the plugins in registration order and opens the context's windows with the embedded
   // page. The event loop does not run yet.
   std::expected<std::unique_ptr<App>, std::string> build(AppContext context);
@@ -53,6 +58,7 @@ class Builder {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::map<std::type_index, std::shared_ptr<void>> states_;
   InvokeHandler handler_;
+  bool automation_ = false;
 };
 
 // The running application: its windows, plugins, state and event loop.

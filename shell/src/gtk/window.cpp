@@ -40,11 +40,15 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
     webkit_user_script_unref(user_script);
   }
 
-  // Nothing the page does is kept on disk: no cache, no cookies, no storage between runs.
-  WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-  web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.web_context,
-                                           "network-session", session, "user-content-manager",
-                                           content_manager, nullptr));
+  // Nothing the page does is kept on disk: no cache, no cookies, no storage between runs. The
+  // automation sessions' own network session is ephemeral as well.
+  const bool automated = setup.automation_session != nullptr;
+  WebKitNetworkSession* session =
+      automated ? WEBKIT_NETWORK_SESSION(g_object_ref(setup.automation_session))
+                : webkit_network_session_new_ephemeral();
+  web_view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", setup.web_context, "network-session", session,
+      "user-content-manager", content_manager, "is-controlled-by-automation", automated, nullptr));
   g_object_unref(session);
   bridge_ = std::make_unique<Bridge>(content_manager, web_view_, router_, label_, app_);
   g_object_unref(content_manager);
@@ -52,6 +56,11 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The page is flat forms and lists: painting it on the CPU is quick, while the GPU path costs
+  // its own GL set-up, shader compiles and a compositor thread before the first frame, which
+  // without a GPU (software GL in a virtual machine or a remote session) takes seconds.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
 
   window_ = GTK_WINDOW(gtk_window_new());

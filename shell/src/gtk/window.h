@@ -12,6 +12,7 @@
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
 
 namespace qh::shell {
 
@@ -26,6 +27,9 @@ struct WebWindowSetup {
   const CommandRouter& router;
   AppHandle app;
   std::function<void()> on_close;
+  // Set when the view is to be handed to WebDriver sessions: the sessions' own network session,
+  // of a web context that allows automation already.
+  WebKitNetworkSession* automation_session = nullptr;
 };
 
 // One top-level window holding a web view that shows a page of the program's own origin. The

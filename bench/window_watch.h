@@ -1,0 +1,64 @@
+#pragma once
+
+// What the benchmarks of the real window see of it: the program's top-level window on the X
+// display and how many colours its pixels show. A window that GTK has mapped but whose web view
+// has not painted yet is one flat colour; a painted page shows its background, text and controls.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace qh::bench {
+
+// The viewable top-level window titled `title`, if there is one.
+inline std::optional<Window> find_window(Display* display, std::string_view title) {
+  Window root_return;
+  Window parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count) ==
+      0)
+    return std::nullopt;
+  std::optional<Window> found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+      XWindowAttributes attributes;
+      if (title == name && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable)
+        found = children[i];
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// The number of distinct colours among every `step`-th pixel of every `step`-th row of the
+// window, counted up to `limit`; 0 when the window cannot be read (not mapped yet, or gone).
+inline int window_colours(Display* display, Window window, int limit, int step = 4) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+    return 0;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  std::vector<unsigned long> seen;
+  for (int y = 0; y < attributes.height && static_cast<int>(seen.size()) < limit; y += step) {
+    for (int x = 0; x < attributes.width; x += step) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      if (std::find(seen.begin(), seen.end(), pixel) == seen.end()) {
+        seen.push_back(pixel);
+        if (static_cast<int>(seen.size()) >= limit) break;
+      }
+    }
+  }
+  XDestroyImage(image);
+  return static_cast<int>(seen.size());
+}
+
+}  // namespace qh::bench
