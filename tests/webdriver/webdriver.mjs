@@ -1,6 +1,14 @@
 // A small client of the W3C WebDriver protocol for WebKitWebDriver, and the private X server and
 // driver process it needs: just the commands the window tests use.
-import { spawn } from 'node:child_process';
+//
+// The driver finds elements, reads them, runs scripts and takes pictures, but it cannot send input
+// to this engine's GTK 4 build: its element click, element send keys and actions commands all
+// answer "unsupported operation", as GTK 4 offers no way to synthesise input events inside the
+// program. So a click is the element's own click(), and typing sets the field's value and fires
+// the input event that a keystroke fires, both run in the page by the driver. Its screenshot
+// command never answers for a view that paints without GL, as the program's does; the picture is
+// taken from the X server instead, which is what the user sees.
+import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -70,6 +78,8 @@ async function request(base, method, path, body) {
     method,
     headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    // A command that hangs fails the test instead of holding it up.
+    signal: AbortSignal.timeout(60_000),
   });
   const { value } = await response.json();
   if (!response.ok) {
@@ -116,31 +126,54 @@ export class Session {
     });
   }
 
-  async click(xpath) {
-    await this.call('POST', `/element/${await this.find(xpath)}/click`, {});
+  // Runs `script` in the page with the element that `xpath` finds as its first argument.
+  async withElement(xpath, script, args = [], deadlineMs = undefined) {
+    const element = await this.find(xpath, deadlineMs);
+    return this.call('POST', '/execute/sync', { script, args: [{ [ELEMENT]: element }, ...args] });
   }
 
-  async type(xpath, text) {
-    await this.call('POST', `/element/${await this.find(xpath)}/value`, { text });
+  async click(xpath, deadlineMs) {
+    await this.withElement(xpath, 'arguments[0].click();', [], deadlineMs);
   }
 
-  async text(xpath) {
-    return this.call('GET', `/element/${await this.find(xpath)}/text`);
+  // Appends `text` to the field's value, as typing it would, and lets the page see the input.
+  async type(xpath, text, deadlineMs) {
+    await this.withElement(
+      xpath,
+      `const [field, text] = arguments;
+       field.focus();
+       const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set;
+       setter.call(field, field.value + text);
+       field.dispatchEvent(new Event('input', { bubbles: true }));`,
+      [text],
+      deadlineMs,
+    );
+  }
+
+  // The element's text as the page holds it. (The driver's own text command answers an empty
+  // text for some of the page's rows.)
+  async text(xpath, deadlineMs) {
+    return this.withElement(xpath, 'return arguments[0].textContent.trim();', [], deadlineMs);
   }
 
   async url() {
     return this.call('GET', '/url');
   }
 
-  // The window's picture as PNG bytes.
-  async screenshot() {
-    return Buffer.from(await this.call('GET', '/screenshot'), 'base64');
-  }
-
   async close() {
     // The driver ends the program with the session; the window it closes was never its own.
     await this.call('DELETE', '').catch(() => {});
   }
+}
+
+// The picture of the visible window titled `title` on `display`, as PNG bytes.
+export function windowPicture(display, title) {
+  const env = { ...process.env, DISPLAY: display };
+  const window = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], {
+    env,
+    encoding: 'utf8',
+  }).split('\n')[0];
+  return execFileSync('import', ['-window', window, 'png:-'], { env, maxBuffer: 64 << 20 });
 }
 
 // An XPath string literal for any text (texts with both quote kinds are joined with concat()).

@@ -10,7 +10,7 @@ import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { newSession, startDriver, startXvfb } from './webdriver.mjs';
+import { literal, newSession, startDriver, startXvfb, windowPicture } from './webdriver.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));
@@ -49,13 +49,55 @@ function keep(name, png) {
   console.log(`webdriver: wrote ${path}`);
 }
 
-test('the driver gets the program window with its embedded page', async (t) => {
+// XPaths by the texts and labels the user sees.
+const button = (text) => `//button[normalize-space()=${literal(text)}]`;
+const heading = (text) => `//h1[normalize-space()=${literal(text)}]`;
+const byPlaceholder = (text) => `//input[@placeholder=${literal(text)}]`;
+const byLabel = (text) => `//input[@id=//label[normalize-space()=${literal(text)}]/@for]`;
+const row = (title) => `//button[contains(@class,'row')][.//*[contains(@class,'row-title') and normalize-space()=${literal(title)}]]`;
+
+// Creating and unlocking run the key derivation; a sanitizer build takes its time.
+const SLOW = 60_000;
+
+test('create a vault, add a login, lock, unlock: the login is listed again', async (t) => {
   const session = await startProgram(t);
+  try {
+    await flow(session);
+  } catch (error) {
+    // A failed flow leaves the window's last picture behind to look at.
+    keep('failed.png', windowPicture(display, 'Quillhaven'));
+    throw error;
+  }
+});
+
+async function flow(session) {
   assert.equal(session.capabilities.browserName, 'Quillhaven');
   assert.equal(await session.url(), 'quillhaven://localhost/index.html');
+  const password = 'Korrekt-Pferd-Batterie';
+
   // A fresh data folder: the page's start-up call reached the native side and found no vault.
-  assert.equal(await session.text("//*[@data-screen='create']"), 'Kein Vault vorhanden');
-  const png = await session.screenshot();
+  await session.find(heading('Vault einrichten'), SLOW);
+  await session.type(byPlaceholder('Master-Passwort'), password);
+  await session.type(byPlaceholder('Master-Passwort wiederholen'), password);
+  await session.click(button('Vault erstellen'));
+
+  await session.click(button('＋ Login'), SLOW);
+  await session.type(byPlaceholder('z. B. GitHub'), 'Forum');
+  await session.type(byLabel('Benutzername'), 'ada');
+  await session.type(byLabel('Passwort'), 'analytical-engine');
+  await session.click(button('Speichern'));
+  await session.find(row('Forum'));
+
+  await session.click(button('Sperren'));
+  await session.find(heading('Entsperren'));
+  await session.gone(row('Forum'));
+
+  await session.type(byPlaceholder('Master-Passwort'), password);
+  await session.click(button('Entsperren'));
+  const subtitle = `${row('Forum')}//*[contains(@class,'row-sub')]`;
+  assert.equal(await session.text(subtitle, SLOW), 'ada');
+
+  const png = windowPicture(display, 'Quillhaven');
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
-  keep('start.png', png);
-});
+  keep('unlocked.png', png);
+}
