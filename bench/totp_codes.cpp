@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/src/totp/code.h"
 #include "core/src/totp/otpauth.h"
 #include "core/src/vault/item.h"
 
@@ -15,7 +16,7 @@ void BM_CodeAt(benchmark::State& state) {
   data.secret = "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP";  // 32 characters
   std::uint64_t time = 1700000000;
   for (auto _ : state) {
-    auto code = data.code_at(time++);
+    auto code = qh::totp::code_at(data, time++);
     benchmark::DoNotOptimize(code);
   }
 }
@@ -28,7 +29,7 @@ void BM_CodeAtSha512(benchmark::State& state) {
   data.digits = 8;
   std::uint64_t time = 1700000000;
   for (auto _ : state) {
-    auto code = data.code_at(time++);
+    auto code = qh::totp::code_at(data, time++);
     benchmark::DoNotOptimize(code);
   }
 }

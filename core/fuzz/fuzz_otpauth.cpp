@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed) {
     require(!parsed->secret.empty());
     require(is_valid_utf8(parsed->issuer) && is_valid_utf8(parsed->account));
-    const auto code = parsed->code_at(1700000000);
+    const auto code = qh::totp::code_at(*parsed, 1700000000);
     require(code.has_value() && code->size() >= 6 && code->size() <= 8);
   } else {
     require(is_invalid_secret(parsed.error()));

@@ -84,7 +84,7 @@ std::expected<TotpCode, std::string> totp_code(AppState& state, std::string id,
   if (!item->totp) return std::unexpected(std::string(kItemHasNoTotp));
   const vault::TotpData& totp = *item->totp;
   const std::uint64_t now = services.now();
-  auto code = totp.code_at(now);
+  auto code = totp::code_at(totp, now);
   if (!code) return std::unexpected(code.error().message());
   return TotpCode{
       .code = std::move(*code),

@@ -19,6 +19,11 @@ std::expected<std::string, vault::VaultError> compute_totp(std::string_view secr
                                                            std::uint32_t digits,
                                                            vault::TotpAlgorithm algorithm);
 
+// The code of `totp` at `time` (seconds since 1970), under the entry's own settings, or
+// InvalidTotpSecret.
+std::expected<std::string, vault::VaultError> code_at(const vault::TotpData& totp,
+                                                      std::uint64_t time);
+
 // Seconds left in the period that contains `time`: from 1 to the period, never 0. A period of
 // 0 counts as 1.
 std::uint64_t seconds_remaining_in_period(std::uint64_t time, std::uint64_t period);

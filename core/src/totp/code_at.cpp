@@ -1,10 +1,10 @@
 #include "core/src/totp/code.h"
-#include "core/src/vault/item.h"
 
-namespace qh::vault {
+namespace qh::totp {
 
-std::expected<std::string, VaultError> TotpData::code_at(std::uint64_t time) const {
-  return totp::compute_totp(secret, time, period, digits, algorithm);
+std::expected<std::string, vault::VaultError> code_at(const vault::TotpData& totp,
+                                                      std::uint64_t time) {
+  return compute_totp(totp.secret, time, totp.period, totp.digits, totp.algorithm);
 }
 
-}  // namespace qh::vault
+}  // namespace qh::totp

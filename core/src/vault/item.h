@@ -1,12 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "core/src/vault/error.h"
 
 namespace qh::vault {
 
@@ -43,9 +40,6 @@ struct TotpData {
   TotpAlgorithm algorithm = TotpAlgorithm::Sha1;
   std::uint32_t digits = 6;
   std::uint64_t period = 30;
-
-  // The code at `time` (seconds since 1970), or InvalidTotpSecret.
-  std::expected<std::string, VaultError> code_at(std::uint64_t time) const;
 
   bool operator==(const TotpData&) const = default;
 };

@@ -134,7 +134,7 @@ TEST(CodeAt, UsesTheEntrysSettingsAndLeavesThemUnchanged) {
   data.digits = 9;
   data.period = 30;
   const TotpData before = data;
-  EXPECT_EQ(data.code_at(59), "46119246");
+  EXPECT_EQ(code_at(data, 59), "46119246");
   EXPECT_EQ(data, before);
 
   // Second 119 of 60-second periods is counter 1.
@@ -142,10 +142,10 @@ TEST(CodeAt, UsesTheEntrysSettingsAndLeavesThemUnchanged) {
   data.digits = 6;
   data.algorithm = TotpAlgorithm::Sha1;
   data.secret = kSha1Seed;
-  EXPECT_EQ(data.code_at(119), "287082");
+  EXPECT_EQ(code_at(data, 119), "287082");
 
   data.secret = "not base32!";
-  EXPECT_EQ(data.code_at(59), std::unexpected(VaultError::invalid_totp_secret()));
+  EXPECT_EQ(code_at(data, 59), std::unexpected(VaultError::invalid_totp_secret()));
 }
 
 }  // namespace
