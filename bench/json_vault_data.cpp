@@ -1,9 +1,11 @@
 // Reading and writing the JSON of a vault with 10,000 entries (about 3 MB).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <string>
 
+#include "core/src/json/parse.h"
 #include "core/src/vault/item_json.h"
 
 namespace {
@@ -81,8 +83,27 @@ void BM_WriteVaultData(benchmark::State& state) {
   state.counters["document_bytes"] = static_cast<double>(size);
 }
 
+// The heap that the document holds as a tree of values (as a command's arguments arrive): the
+// value nodes themselves, not only their texts, should stay near the size of the document.
+void BM_ParseVaultDataAsValues(benchmark::State& state) {
+  const std::string& text = vault_text();
+  double held_bytes = 0;
+  for (auto _ : state) {
+    const std::size_t before = mallinfo2().uordblks;
+    auto value = qh::json::parse_value(text);
+    if (!value) state.SkipWithError(value.error().display().c_str());
+    held_bytes = static_cast<double>(mallinfo2().uordblks - before);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["document_bytes"] = static_cast<double>(text.size());
+  state.counters["value_heap_bytes"] = held_bytes;
+  state.counters["heap_per_document_byte"] = held_bytes / static_cast<double>(text.size());
+}
+
 BENCHMARK(BM_ReadVaultData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteVaultData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseVaultDataAsValues)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
