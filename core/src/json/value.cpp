@@ -4,46 +4,30 @@
 
 namespace qh::json {
 
+Value::Value(Data data) : data_(std::move(data)) {}
+
 Value Value::boolean(bool b) {
-  Value v;
-  v.kind_ = Kind::Bool;
-  v.bool_ = b;
-  return v;
+  return Value(Data(std::in_place_type<bool>, b));
 }
 
 Value Value::uint(std::uint64_t n) {
-  Value v;
-  v.kind_ = Kind::UInt;
-  v.uint_ = n;
-  return v;
+  return Value(Data(std::in_place_type<std::uint64_t>, n));
 }
 
 Value Value::neg_int(std::int64_t n) {
-  Value v;
-  v.kind_ = Kind::NegInt;
-  v.int_ = n;
-  return v;
+  return Value(Data(std::in_place_type<std::int64_t>, n));
 }
 
 Value Value::floating(double x) {
-  Value v;
-  v.kind_ = Kind::Float;
-  v.float_ = x;
-  return v;
+  return Value(Data(std::in_place_type<double>, x));
 }
 
 Value Value::string(std::string s) {
-  Value v;
-  v.kind_ = Kind::String;
-  v.string_ = std::move(s);
-  return v;
+  return Value(Data(std::in_place_type<std::string>, std::move(s)));
 }
 
 Value Value::array(Array elements) {
-  Value v;
-  v.kind_ = Kind::Array;
-  v.array_ = std::move(elements);
-  return v;
+  return Value(Data(std::in_place_type<Array>, std::move(elements)));
 }
 
 Value Value::object(std::vector<Member> members) {
@@ -59,41 +43,38 @@ Value Value::object(std::vector<Member> members) {
       unique.push_back(std::move(m));
     }
   }
-  Value v;
-  v.kind_ = Kind::Object;
-  v.object_ = std::move(unique);
-  return v;
+  return Value(Data(std::in_place_type<Object>, std::move(unique)));
+}
+
+const std::string& Value::as_string() const {
+  static const std::string empty;
+  const std::string* held = std::get_if<std::string>(&data_);
+  return held ? *held : empty;
+}
+
+const Value::Array& Value::as_array() const {
+  static const Array empty;
+  const Array* held = std::get_if<Array>(&data_);
+  return held ? *held : empty;
+}
+
+const Value::Object& Value::as_object() const {
+  static const Object empty;
+  const Object* held = std::get_if<Object>(&data_);
+  return held ? *held : empty;
 }
 
 const Value* Value::find(std::string_view key) const {
-  if (kind_ != Kind::Object) return nullptr;
-  auto it = std::lower_bound(object_.begin(), object_.end(), key,
+  const Object* object = std::get_if<Object>(&data_);
+  if (!object) return nullptr;
+  auto it = std::lower_bound(object->begin(), object->end(), key,
                              [](const Member& m, std::string_view k) { return m.key < k; });
-  if (it == object_.end() || it->key != key) return nullptr;
+  if (it == object->end() || it->key != key) return nullptr;
   return &it->value;
 }
 
 bool Value::operator==(const Value& other) const {
-  if (kind_ != other.kind_) return false;
-  switch (kind_) {
-    case Kind::Null:
-      return true;
-    case Kind::Bool:
-      return bool_ == other.bool_;
-    case Kind::UInt:
-      return uint_ == other.uint_;
-    case Kind::NegInt:
-      return int_ == other.int_;
-    case Kind::Float:
-      return float_ == other.float_;
-    case Kind::String:
-      return string_ == other.string_;
-    case Kind::Array:
-      return array_ == other.array_;
-    case Kind::Object:
-      return object_ == other.object_;
-  }
-  return false;
+  return data_ == other.data_;
 }
 
 }  // namespace qh::json

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace qh::json {
@@ -32,16 +33,17 @@ class Value {
   // Members in any order; the last of a repeated key wins.
   static Value object(std::vector<Member> members);
 
-  Kind kind() const { return kind_; }
-  bool is_null() const { return kind_ == Kind::Null; }
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
 
-  bool as_bool() const { return bool_; }
-  std::uint64_t as_uint() const { return uint_; }
-  std::int64_t as_neg_int() const { return int_; }
-  double as_float() const { return float_; }
-  const std::string& as_string() const { return string_; }
-  const Array& as_array() const { return array_; }
-  const Object& as_object() const { return object_; }
+  // Each reader answers the empty value of its kind for a value of another kind.
+  bool as_bool() const { return alternative_or<bool>(false); }
+  std::uint64_t as_uint() const { return alternative_or<std::uint64_t>(0); }
+  std::int64_t as_neg_int() const { return alternative_or<std::int64_t>(0); }
+  double as_float() const { return alternative_or<double>(0); }
+  const std::string& as_string() const;
+  const Array& as_array() const;
+  const Object& as_object() const;
 
   // The member with this key of an object, or nullptr (also for non-objects).
   const Value* find(std::string_view key) const;
@@ -49,14 +51,21 @@ class Value {
   bool operator==(const Value&) const;
 
  private:
-  Kind kind_ = Kind::Null;
-  bool bool_ = false;
-  std::uint64_t uint_ = 0;
-  std::int64_t int_ = 0;
-  double float_ = 0;
-  std::string string_;
-  Array array_;
-  Object object_;
+  // One slot shared by every kind, in the order of Kind, so that a node costs the largest of
+  // them and not their sum: a vault document holds hundreds of thousands of nodes.
+  using Data = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string,
+                            Array, Object>;
+
+  // Out of line: moving the slot needs Member complete.
+  explicit Value(Data data);
+
+  template <class T>
+  T alternative_or(T fallback) const {
+    const T* held = std::get_if<T>(&data_);
+    return held ? *held : fallback;
+  }
+
+  Data data_;
 };
 
 struct Member {
