@@ -1,8 +1,8 @@
 #pragma once
 
 // The values of app/quillhaven.json and the resolved permissions of the main window, as the
-// build generates them (tools/config/generate.cmake). Plain static data: nothing here is read
-// from a file at run time.
+// build generates them (tools/config/generate_config.cpp). Plain static data: nothing here is
+// read from a file at run time.
 
 #include <cstdint>
 #include <span>
