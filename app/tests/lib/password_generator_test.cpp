@@ -33,7 +33,7 @@ TEST(PasswordGenerator, OnlyTheChosenClassesAppear) {
   const std::string lower = "abcdefghijklmnopqrstuvwxyz";
   const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   const std::string digits = "0123456789";
-  const std::string symbols(PASSWORD_SYMBOLS);
+  const std::string symbols = "!@#$%^&*()-_=+[]{}:;,.?";
   for (int options = 0; options < 8; ++options) {
     const bool u = options & 1, d = options & 2, s = options & 4;
     const std::string allowed = lower + (u ? upper : "") + (d ? digits : "") + (s ? symbols : "");

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
+#include <cstdint>
 
 namespace qh::sync {
 namespace {
@@ -30,9 +31,14 @@ TEST(UnixSeconds, CutsTheFractionAndGivesZeroBefore1970) {
 }
 
 TEST(UnixNow, FollowsTheSystemClock) {
-  const auto before = static_cast<std::uint64_t>(std::time(nullptr));
+  // The same clock on both sides: time() reads a coarser one that can lag behind it.
+  const auto system_seconds = [] {
+    return static_cast<std::uint64_t>(
+        duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+  };
+  const std::uint64_t before = system_seconds();
   const std::uint64_t now = unix_now();
-  const auto after = static_cast<std::uint64_t>(std::time(nullptr));
+  const std::uint64_t after = system_seconds();
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
   EXPECT_EQ(SystemClock().now() - now <= 1, true);

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"{\"a\":1}\r\n\r\n[", "trailing characters at line 3 column 1"}));
 
 TEST(Nesting, AllowsExactlyTheLimit) {
-  const std::size_t limit = Reader::kMaxDepth;
+  const std::size_t limit = 128;
   const std::string deepest = std::string(limit, '[') + std::string(limit, ']');
   EXPECT_TRUE(parse_value(deepest).has_value());
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/src/json/parse.h"
-#include "core/src/json/reader.h"
 
 namespace qh::shell {
 namespace {
@@ -75,7 +74,7 @@ TEST(BridgeMessage, NestingStopsAtTheReadersLimit) {
     return R"({"cmd":"x","payload":)" + std::string(payload_depth, '[') +
            std::string(payload_depth, ']') + "}";
   };
-  const std::size_t deepest = json::Reader::kMaxDepth - 1;
+  const std::size_t deepest = 127;  // the reader allows 128 levels
   const auto accepted = parse_bridge_message(message_with_depth(deepest));
   ASSERT_TRUE(accepted) << accepted.error();
   EXPECT_EQ(accepted->payload_json, std::string(deepest, '[') + std::string(deepest, ']'));
