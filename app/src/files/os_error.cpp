@@ -15,4 +15,8 @@ std::string os_error_text(int code) {
   return text;
 }
 
+std::string quoted_path(const std::filesystem::path& path) {
+  return "„" + path.string() + "“";
+}
+
 }  // namespace qh::files

@@ -14,6 +14,9 @@ namespace qh::files {
 namespace {
 
 constexpr int kNameAttempts = 16;
+constexpr std::string_view kTemporaryMarker = ".tmp-";
+constexpr std::size_t kNoiseBytes = 8;
+constexpr std::string_view kHex = "0123456789abcdef";
 
 std::unexpected<std::string> os_failure(int code) {
   return std::unexpected(os_error_text(code));
@@ -42,11 +45,10 @@ class Descriptor {
 
 // A name that no other writer picks: the target's name behind a dot, plus 64 random bits.
 std::expected<std::filesystem::path, int> temporary_name(const std::filesystem::path& target) {
-  std::uint8_t noise[8];
+  std::uint8_t noise[kNoiseBytes];
   // The system source fails only through getrandom(2), whose errno is still set.
   if (!sys::system_random().fill(noise)) return std::unexpected(errno);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string name = "." + target.filename().string() + ".tmp-";
+  std::string name = "." + target.filename().string() + std::string(kTemporaryMarker);
   for (std::uint8_t byte : noise) {
     name += kHex[byte >> 4];
     name += kHex[byte & 0xf];
@@ -66,12 +68,9 @@ int write_all(int fd, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
-int sync_folder(const std::filesystem::path& folder) {
+void sync_folder(const std::filesystem::path& folder) {
   Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return errno;
-  // Some file systems cannot sync a folder; the rename has happened all the same.
-  if (::fsync(fd.get()) != 0 && errno != EINVAL) return errno;
-  return fd.close();
+  if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 // Fills the temporary file completely and makes its content durable before the rename.
@@ -83,15 +82,35 @@ int fill_temporary(Descriptor& fd, std::span<const std::uint8_t> bytes) {
   return fd.close();
 }
 
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  if (bytes >= kGiB && bytes % kGiB == 0) return std::to_string(bytes / kGiB) + " GiB";
+  return std::to_string(bytes) + " Bytes";
+}
+
+// Only a regular file is read: a FIFO would block every command behind the read, and a device
+// such as /dev/zero never ends. The open itself must not block, so it is non-blocking and the
+// kind of file is taken from the opened descriptor, not from the path a moment earlier.
 template <typename Container>
-std::expected<Container, std::string> read_whole(const std::filesystem::path& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::expected<Container, std::string> read_whole(const std::filesystem::path& path,
+                                                 std::size_t max_bytes) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) return os_failure(errno);
-  Container content;
   struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(info.st_size));
+  if (::fstat(fd.get(), &info) != 0) return os_failure(errno);
+  if (!S_ISREG(info.st_mode)) {
+    return std::unexpected(quoted_path(path) +
+                           " ist keine gewöhnliche Datei und wird nicht gelesen.");
   }
+  const auto too_large = [&] {
+    return std::unexpected(quoted_path(path) + " ist größer als " + size_text(max_bytes) +
+                           " und wird nicht gelesen.");
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return too_large();
+  Container content;
+  content.reserve(static_cast<std::size_t>(info.st_size));
+  // The size can change under us (a file that grows, or one that reports none), so the bound
+  // holds for what is read, not only for what fstat said.
   char chunk[16384];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
@@ -100,12 +119,24 @@ std::expected<Container, std::string> read_whole(const std::filesystem::path& pa
       return os_failure(errno);
     }
     if (n == 0) break;
+    if (static_cast<std::size_t>(n) > max_bytes - content.size()) return too_large();
     content.insert(content.end(), chunk, chunk + n);
   }
   return content;
 }
 
 }  // namespace
+
+bool is_temporary_file_name(std::string_view name) {
+  constexpr std::size_t kNoiseDigits = 2 * kNoiseBytes;
+  if (name.size() < 2 + kTemporaryMarker.size() + kNoiseDigits || name.front() != '.') {
+    return false;
+  }
+  const std::string_view noise = name.substr(name.size() - kNoiseDigits);
+  const std::string_view rest = name.substr(0, name.size() - kNoiseDigits);
+  return rest.ends_with(kTemporaryMarker) &&
+         noise.find_first_not_of(kHex) == std::string_view::npos;
+}
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::span<const std::uint8_t> bytes) {
@@ -127,10 +158,12 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     ::unlink(temporary.c_str());
     return os_failure(error);
   }
-  // The new content is in place from here on; only its durability can still fail.
+  // From here on the new file is in place and the previous one gone: the write has happened,
+  // and a failure now would make callers that undo on failure disagree with the file. Syncing
+  // the folder only makes the rename durable sooner; the system writes it back in any case.
   const std::filesystem::path folder =
       target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-  if (int sync_error = sync_folder(folder)) return os_failure(sync_error);
+  sync_folder(folder);
   return {};
 }
 
@@ -140,12 +173,14 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
       target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path) {
-  return read_whole<std::vector<std::uint8_t>>(path);
+std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
+                                                                std::size_t max_bytes) {
+  return read_whole<std::vector<std::uint8_t>>(path, max_bytes);
 }
 
-std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
-  return read_whole<std::string>(path);
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path,
+                                                       std::size_t max_bytes) {
+  return read_whole<std::string>(path, max_bytes);
 }
 
 }  // namespace qh::files

@@ -1,8 +1,11 @@
 #include "app/src/files/whole_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -12,20 +15,12 @@
 namespace qh::files {
 namespace {
 
+using testing::names_in;
 using testing::TempFolder;
 
 std::string contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 mode_t mode_of(const std::filesystem::path& path) {
@@ -126,6 +121,35 @@ TEST(WriteFileAtomically, WriteFailingPartWayKeepsThePreviousFile) {
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"vault.qhaven"});
 }
 
+// Once the new file has been renamed into place the write has happened: callers undo their
+// change on failure, and would then disagree with the file. The folder is made unreadable to
+// the writer, so that the folder cannot be opened for its sync after the rename.
+TEST(WriteFileAtomically, AFolderThatCannotBeSyncedStillCountsAsWritten) {
+  TempFolder folder;
+  const auto target = folder.path() / "vault.qhaven";
+  ASSERT_TRUE(write_file_atomically(target, "old"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The superuser reads any folder, so the writer runs as an ordinary user.
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::chown(folder.path().c_str(), kNobody, kNobody) != 0 ||
+                             ::chown(target.c_str(), kNobody, kNobody) != 0 ||
+                             ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(2);
+    }
+    if (::chmod(folder.path().c_str(), 0300) != 0) ::_exit(3);
+    if (::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY) >= 0) ::_exit(4);
+    ::_exit(write_file_atomically(target, "new") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(folder.path().c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write failed; 2 to 4: the test could not set up";
+  EXPECT_EQ(contents(target), "new");
+}
+
 TEST(ReadFile, ReadsTheWholeFile) {
   TempFolder folder;
   const auto target = folder.path() / "data";
@@ -137,6 +161,92 @@ TEST(ReadFile, ReadsTheWholeFile) {
   auto raw = read_file(target);
   ASSERT_TRUE(raw);
   EXPECT_EQ(std::string(raw->begin(), raw->end()), bytes);
+}
+
+// Reads `path` in a child process that may neither take long nor grow by more than 256 MiB: a
+// regression here (a read that blocks, or one that never ends) must fail the test, not hang it
+// or take the machine's memory. The read's error text, or "read" when it succeeded.
+std::string read_in_bounded_child(const std::filesystem::path& path) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{256} << 20);
+    const rlimit limit{room, room};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ::alarm(10);
+    try {
+      auto text = read_text_file(path);
+      const std::string answer = text ? "read" : text.error();
+      if (::write(pipe_fds[1], answer.data(), answer.size()) < 0) ::_exit(1);
+    } catch (...) {
+      // Out of memory: the child must not go on to run the rest of the tests.
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string answer;
+  char chunk[512];
+  ssize_t got;
+  while ((got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0) answer.append(chunk, got);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "the read blocked or grew without bound (status " + std::to_string(status) + ")";
+  }
+  return answer;
+}
+
+TEST(ReadFile, OnlyARegularFileIsRead) {
+  TempFolder folder;
+  const auto fifo = folder.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto zeros = folder.path() / "zeros";
+  std::filesystem::create_symlink("/dev/zero", zeros);
+  const auto subfolder = folder.path() / "folder";
+  std::filesystem::create_directory(subfolder);
+  for (const auto& path : {fifo, zeros, subfolder}) {
+    EXPECT_EQ(read_in_bounded_child(path),
+              "„" + path.string() + "“ ist keine gewöhnliche Datei und wird nicht gelesen.");
+  }
+}
+
+TEST(ReadFile, AFileOverOneGibibyteIsRefusedUnread) {
+  TempFolder folder;
+  const auto huge = folder.path() / "vault.qhaven";
+  { std::ofstream create(huge); }
+  // Sparse: it takes no space, but reading it would take a gibibyte of memory.
+  std::filesystem::resize_file(huge, kMaxReadBytes + 1);
+  EXPECT_EQ(read_in_bounded_child(huge),
+            "„" + huge.string() + "“ ist größer als 1 GiB und wird nicht gelesen.");
+}
+
+TEST(ReadFile, TheBoundHoldsForWhatIsReadNotOnlyForTheReportedSize) {
+  TempFolder folder;
+  const auto exact = folder.path() / "exact";
+  ASSERT_TRUE(write_file_atomically(exact, std::string(100, 'x')));
+  struct Case {
+    std::filesystem::path path;
+    std::size_t max_bytes;
+    bool read;
+  };
+  // The kernel reports a size of 0 for its status file, which still holds some hundred bytes.
+  for (const Case& c :
+       {Case{exact, 100, true}, Case{exact, 99, false}, Case{"/proc/self/status", 16, false}}) {
+    auto text = read_text_file(c.path, c.max_bytes);
+    EXPECT_EQ(text.has_value(), c.read) << c.path << " " << c.max_bytes;
+    if (c.read) {
+      EXPECT_EQ(text->size(), c.max_bytes);
+    } else {
+      EXPECT_EQ(text.error(), "„" + c.path.string() + "“ ist größer als " +
+                                  std::to_string(c.max_bytes) + " Bytes und wird nicht gelesen.");
+    }
+  }
 }
 
 TEST(ReadFile, MissingFileGivesTheSystemText) {
