@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/src/files/file_size_signal.h"
+#include "app/src/files/folder_lock.h"
 #include "app/src/sync/program_opener.h"
 #include "app/src/sync/sync_settings.h"
 #include "core/src/sys/random.h"
@@ -135,6 +137,13 @@ int main(int argc, char** argv) {
   }
   if (!install_stop_signals()) {
     std::fputs("devhost: cannot set up signal handling\n", stderr);
+    return 1;
+  }
+  qh::files::ignore_file_size_signal();
+  // Held until the process ends: no window or second devhost saves into this folder meanwhile.
+  auto folder_lock = qh::files::lock_data_folder(options->data_dir);
+  if (!folder_lock) {
+    std::fprintf(stderr, "devhost: %s\n", folder_lock.error().c_str());
     return 1;
   }
   std::optional<std::string> token = qh::devhost::make_access_token(qh::sys::system_random());

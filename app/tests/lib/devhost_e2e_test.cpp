@@ -1,145 +1,27 @@
 // Starts the built devhost and drives it over HTTP on 127.0.0.1, as the page and the browser
 // tests do.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app/tests/lib/devhost_process.h"
 #include "app/tests/lib/test_support.h"
 #include "core/src/json/parse.h"
 
 namespace qh::app {
 namespace {
 
+using testing_support::Devhost;
+using testing_support::devhost_binary;
+using testing_support::http_exchange;
+using testing_support::HttpAnswer;
 using testing_support::TempDir;
-
-std::filesystem::path devhost_binary() {
-  // The tests and devhost are both built into the build tree's bin/.
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "devhost";
-}
-
-struct HttpAnswer {
-  int status = 0;
-  std::string head;
-  std::string body;
-};
-
-class Devhost {
- public:
-  explicit Devhost(const std::filesystem::path& data_dir) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      const std::string binary = devhost_binary().string();
-      const std::string dir = data_dir.string();
-      ::execl(binary.c_str(), binary.c_str(), "--data-dir", dir.c_str(), "--port", "0", nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    stdout_fd_ = out[0];
-    line_ = read_line();
-  }
-
-  ~Devhost() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (stdout_fd_ >= 0) ::close(stdout_fd_);
-  }
-
-  const std::string& line() const { return line_; }
-
-  // The exit status after SIGTERM, or -1.
-  int stop() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-
-  // Anything the process wrote after its first line.
-  std::string rest_of_stdout() {
-    std::string rest;
-    char chunk[256];
-    ssize_t got;
-    while ((got = ::read(stdout_fd_, chunk, sizeof chunk)) > 0) rest.append(chunk, got);
-    return rest;
-  }
-
- private:
-  std::string read_line() {
-    std::string line;
-    char c;
-    pollfd fd{stdout_fd_, POLLIN, 0};
-    while (::poll(&fd, 1, 10000) > 0 && ::read(stdout_fd_, &c, 1) == 1) {
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-    return line;
-  }
-
-  pid_t pid_ = -1;
-  int stdout_fd_ = -1;
-  bool exited_ = false;
-  std::string line_;
-};
-
-// Sends `request` as it is and reads the whole answer (the server closes after one).
-HttpAnswer http_exchange(std::uint16_t port, const std::string& request) {
-  HttpAnswer answer;
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return answer;
-  }
-  timeval timeout{15, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  std::string_view rest = request;
-  while (!rest.empty()) {
-    const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (sent <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  ::shutdown(fd, SHUT_WR);
-  std::string raw;
-  char chunk[8192];
-  ssize_t got;
-  while ((got = ::recv(fd, chunk, sizeof chunk, 0)) > 0) raw.append(chunk, got);
-  ::close(fd);
-  const std::size_t split = raw.find("\r\n\r\n");
-  if (raw.rfind("HTTP/1.1 ", 0) != 0 || split == std::string::npos) return answer;
-  answer.status = std::stoi(raw.substr(9, 3));
-  answer.head = raw.substr(0, split);
-  answer.body = raw.substr(split + 4);
-  return answer;
-}
 
 class DevhostEndToEnd : public testing::Test {
  protected:
@@ -160,10 +42,7 @@ class DevhostEndToEnd : public testing::Test {
 
   HttpAnswer invoke(const std::string& name, const std::string& body,
                     const std::string& extra_headers = "") {
-    return http_exchange(port, "POST /invoke/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                                   "Authorization: Bearer " + token + "\r\n" + extra_headers +
-                                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                                   body);
+    return testing_support::invoke(*host, name, body, extra_headers);
   }
 
   TempDir dir;

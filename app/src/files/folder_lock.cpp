@@ -1,0 +1,100 @@
+#include "app/src/files/folder_lock.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "app/src/files/data_dir.h"
+#include "app/src/files/os_error.h"
+#include "app/src/files/whole_file.h"
+
+namespace qh::files {
+
+namespace {
+
+// Only regular files with our temporary names go: anything else in the folder is the user's.
+void remove_stale_temporaries(int folder_fd) {
+  const int listing_fd = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return;
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    ::close(listing_fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!is_temporary_file_name(entry->d_name)) continue;
+    struct stat info {};
+    if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode)) ::unlinkat(folder_fd, entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
+}  // namespace
+
+DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)) {}
+
+DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+DataFolderLock::~DataFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<DataFolderLock, std::string> lock_data_folder(const std::filesystem::path& folder) {
+  const auto cannot = [&](std::string_view what, int code) {
+    return std::unexpected("Der Datenordner " + quoted_path(folder) + " " + std::string(what) +
+                           ": " + os_error_text(code));
+  };
+  if (auto made = create_folders(folder); !made) {
+    return std::unexpected("Der Datenordner " + quoted_path(folder) +
+                           " lässt sich nicht anlegen: " + made.error());
+  }
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return cannot("lässt sich nicht öffnen", errno);
+  // Close-on-exec: a restart re-executes this process, and a program it launches (the browser)
+  // must not keep the folder locked after we are gone.
+  const int lock_fd = ::openat(folder_fd, kLockFileName,
+                               O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (lock_fd < 0) {
+    const int error = errno;
+    ::close(folder_fd);
+    return cannot("lässt sich nicht sperren", error);
+  }
+  DataFolderLock lock(lock_fd);
+  int locked;
+  do {
+    locked = ::flock(lock_fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int error = errno;
+    ::close(folder_fd);
+    if (error == EWOULDBLOCK) {
+      return std::unexpected("Der Datenordner " + quoted_path(folder) +
+                             " wird schon von einem anderen Quillhaven-Prozess benutzt.");
+    }
+    return cannot("lässt sich nicht sperren", error);
+  }
+  remove_stale_temporaries(folder_fd);
+  ::close(folder_fd);
+  return lock;
+}
+
+std::expected<DataFolderLock, std::string> lock_data_folder(const shell::AppHandle& app) {
+  auto folder = app.app_data_dir();
+  if (!folder) return std::unexpected("Es ist kein Datenordner bekannt (" + folder.error() + ").");
+  return lock_data_folder(*folder);
+}
+
+}  // namespace qh::files

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "shell/src/ipc/app_handle.h"
+
+namespace qh::files {
+
+// The one process that works on a data folder: it holds an exclusive lock on a file in the
+// folder for as long as this value lives. Two processes that both saved into one folder would
+// each write over the other's file, so an acknowledged save of one could vanish.
+class DataFolderLock {
+ public:
+  DataFolderLock(DataFolderLock&& other) noexcept;
+  DataFolderLock& operator=(DataFolderLock&& other) noexcept;
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+  ~DataFolderLock();
+
+ private:
+  friend std::expected<DataFolderLock, std::string> lock_data_folder(
+      const std::filesystem::path& folder);
+  explicit DataFolderLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// The name of the lock file inside the data folder. It is never removed: a lock file that is
+// deleted and made anew lets two processes hold "the" lock at once.
+inline constexpr const char* kLockFileName = "instance.lock";
+
+// Creates `folder` (as create_folders does), takes its lock without waiting, and then removes
+// what earlier writes that never finished left in it (only files named as write_file_atomically
+// names its temporary files). German errors: the folder cannot be made or opened, or another
+// process holds the lock.
+std::expected<DataFolderLock, std::string> lock_data_folder(const std::filesystem::path& folder);
+
+// The same for the application's own data folder, with a German text when none is known.
+std::expected<DataFolderLock, std::string> lock_data_folder(const shell::AppHandle& app);
+
+}  // namespace qh::files

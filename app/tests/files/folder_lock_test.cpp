@@ -1,0 +1,162 @@
+#include "app/src/files/folder_lock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "app/src/files/whole_file.h"
+#include "app/tests/files/temp_folder.h"
+
+namespace qh::files {
+namespace {
+
+using testing::names_in;
+using testing::TempFolder;
+
+std::string in_use_text(const std::filesystem::path& folder) {
+  return "Der Datenordner „" + folder.string() +
+         "“ wird schon von einem anderen Quillhaven-Prozess benutzt.";
+}
+
+// What a save killed part-way leaves: a child process writes over the file-size limit with the
+// signal's default action, so the kernel ends it in the middle of the write.
+void kill_a_save_part_way(const std::filesystem::path& target) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    write_file_atomically(target, std::string(4096, 'n'));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+}
+
+TEST(DataFolderLock, ASecondLockOnTheFolderIsRefusedUntilTheFirstIsGone) {
+  TempFolder root;
+  const auto folder = root.path() / "data";
+  std::optional<DataFolderLock> first;
+  {
+    auto locked = lock_data_folder(folder);
+    ASSERT_TRUE(locked) << locked.error();
+    first.emplace(std::move(*locked));
+  }
+  auto second = lock_data_folder(folder);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), in_use_text(folder));
+
+  // Moving the lock keeps it held; only its end releases it.
+  DataFolderLock moved = std::move(*first);
+  first.reset();
+  EXPECT_FALSE(lock_data_folder(folder));
+  { [[maybe_unused]] DataFolderLock released = std::move(moved); }
+  EXPECT_TRUE(lock_data_folder(folder));
+}
+
+// A program started from the window (the browser, or the window itself after an update
+// re-executes it) must not keep the folder locked.
+TEST(DataFolderLock, AProgramStartedMeanwhileDoesNotInheritTheLock) {
+  TempFolder root;
+  pid_t child = -1;
+  {
+    auto locked = lock_data_folder(root.path());
+    ASSERT_TRUE(locked) << locked.error();
+    char sleep_name[] = "sleep";
+    char seconds[] = "60";
+    char* arguments[] = {sleep_name, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+  }
+  auto again = lock_data_folder(root.path());
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(again) << again.error();
+}
+
+TEST(DataFolderLock, TemporaryFilesOfAKilledSaveGoWhenTheFolderIsLocked) {
+  TempFolder root;
+  const auto target = root.path() / "vault.qhaven";
+  ASSERT_TRUE(write_file_atomically(target, "previous"));
+  kill_a_save_part_way(target);
+  kill_a_save_part_way(root.path() / "sync_session.json");
+  const auto left = names_in(root.path());
+  ASSERT_EQ(left.size(), 3u);
+  for (const auto& name : left) {
+    EXPECT_TRUE(name == "vault.qhaven" || is_temporary_file_name(name)) << name;
+  }
+
+  auto locked = lock_data_folder(root.path());
+  ASSERT_TRUE(locked) << locked.error();
+  EXPECT_EQ(names_in(root.path()), (std::vector<std::string>{"instance.lock", "vault.qhaven"}));
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "previous");
+}
+
+TEST(DataFolderLock, EverythingElseInTheFolderIsLeftAlone) {
+  TempFolder root;
+  TempFolder elsewhere;
+  const std::vector<std::string> files = {
+      "vault.qhaven",
+      "notes.txt",
+      ".vault.qhaven.tmp-0123456789abcde",    // one digit short
+      ".vault.qhaven.tmp-0123456789abcdef0",  // one digit more
+      ".vault.qhaven.tmp-0123456789ABCDEF",   // not our digits
+      ".vault.qhaven.tmp-0123456789abcdeg",   // not hexadecimal
+      "vault.qhaven.tmp-0123456789abcdef",    // no leading dot
+      ".vault.qhaven.tmp_0123456789abcdef",   // another marker
+  };
+  for (const auto& name : files) std::ofstream(root.path() / name) << "kept";
+  // Named like ours, but not a regular file: a folder and a link to a file of the user's.
+  std::filesystem::create_directory(root.path() / ".a.tmp-0123456789abcdef");
+  std::ofstream(elsewhere.path() / "target") << "kept";
+  std::filesystem::create_symlink(elsewhere.path() / "target",
+                                  root.path() / ".b.tmp-0123456789abcdef");
+
+  auto locked = lock_data_folder(root.path());
+  ASSERT_TRUE(locked) << locked.error();
+  std::vector<std::string> expected = files;
+  expected.insert(expected.end(),
+                  {".a.tmp-0123456789abcdef", ".b.tmp-0123456789abcdef", "instance.lock"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(root.path()), expected);
+  EXPECT_TRUE(std::filesystem::exists(elsewhere.path() / "target"));
+}
+
+// Another process may be in the middle of a save: its temporary file is not stale.
+TEST(DataFolderLock, ARefusedLockRemovesNothing) {
+  TempFolder root;
+  auto held = lock_data_folder(root.path());
+  ASSERT_TRUE(held) << held.error();
+  const auto writing = root.path() / ".vault.qhaven.tmp-0123456789abcdef";
+  std::ofstream(writing) << "being written";
+  ASSERT_FALSE(lock_data_folder(root.path()));
+  EXPECT_TRUE(std::filesystem::exists(writing));
+}
+
+TEST(DataFolderLock, AFolderThatCannotBeMadeGivesItsReason) {
+  TempFolder root;
+  std::ofstream(root.path() / "blocker") << "a file";
+  struct Case {
+    std::filesystem::path folder;
+    const char* reason;
+  };
+  for (const Case& c : {Case{root.path() / "blocker", "File exists (os error 17)"},
+                        Case{root.path() / "blocker" / "data", "Not a directory (os error 20)"}}) {
+    auto locked = lock_data_folder(c.folder);
+    ASSERT_FALSE(locked) << c.folder;
+    EXPECT_EQ(locked.error(),
+              "Der Datenordner „" + c.folder.string() + "“ lässt sich nicht anlegen: " + c.reason);
+  }
+}
+
+}  // namespace
+}  // namespace qh::files
