@@ -1,7 +1,10 @@
 #include "app/src/startup/run.h"
 
+#include <optional>
 #include <utility>
 
+#include "app/src/files/file_size_signal.h"
+#include "app/src/files/folder_lock.h"
 #include "app/src/lib/app_state.h"
 #include "app/src/lib/dispatcher.h"
 #include "app/src/startup/build_context.h"
@@ -17,6 +20,7 @@
 namespace qh::app {
 
 void run(const StartOptions& options) {
+  files::ignore_file_size_signal();
   shell::Builder builder;
   builder.plugin(shell::make_opener_plugin())
       .plugin(shell::make_updater_plugin())
@@ -36,6 +40,18 @@ void run(const StartOptions& options) {
 
   shell::AppContext context =
       build_on_context_thread(shell::AssetSet(shell::embedded_asset_table()), build_context);
+
+  // Only the primary instance works on the data folder, and only while it holds the folder's
+  // lock: a second window started without a session bus, or devhost on the same folder, stops
+  // here. Making the folder first also turns an unusable data home into a clear message
+  // before the web engine trips over it.
+  std::optional<files::DataFolderLock> folder_lock;
+  builder.single_instance(
+      [&folder_lock, data = shell::AppHandle(context.config.identifier, std::nullopt, nullptr)] {
+        auto locked = files::lock_data_folder(data);
+        if (!locked) shell::fatal("Quillhaven kann nicht starten: " + locked.error());
+        folder_lock.emplace(std::move(*locked));
+      });
 
   auto app = builder.build(std::move(context));
   if (!app) shell::fatal("error while running the Quillhaven application: " + app.error());

@@ -12,6 +12,7 @@
 #include "shell/src/gtk/restart.h"
 #include "shell/src/gtk/router.h"
 #include "shell/src/gtk/scheme.h"
+#include "shell/src/gtk/single_instance.h"
 #include "shell/src/gtk/window.h"
 #include "shell/src/ipc/blocking_pool.h"
 
@@ -28,6 +29,7 @@ struct App::Impl {
   std::unique_ptr<AutomationHost> automation;
 #endif
   std::vector<std::unique_ptr<WebWindow>> windows;
+  std::unique_ptr<SingleInstance> instance;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int exit_code = 0;
   // Where the executable lay when the program started. An update replaces that file, and
@@ -39,6 +41,7 @@ struct App::Impl {
     automation.reset();
 #endif
     windows.clear();
+    instance.reset();
     if (web_context != nullptr) g_object_unref(web_context);
     g_main_loop_unref(loop);
   }
@@ -61,6 +64,11 @@ Builder& Builder::allow_automation() {
 }
 #endif
 
+Builder& Builder::single_instance(std::function<void()> on_primary) {
+  on_primary_ = std::move(on_primary);
+  return *this;
+}
+
 std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext context) {
   if (!context.assets) return std::unexpected(std::string("the context holds no asset set"));
   g_set_application_name(context.config.product_name.c_str());
@@ -79,6 +87,15 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
 
   std::unique_ptr<App> app(new App(std::move(impl)));
   App::Impl& state = *app->impl_;
+  if (on_primary_) {
+    auto instance = SingleInstance::claim(state.context.config.identifier, [raw = app.get()] {
+      if (GtkWindow* window = raw->main_window()) gtk_window_present(window);
+    });
+    if (!instance) return std::unexpected(std::move(instance.error()));
+    state.instance = std::move(*instance);
+    if (!state.instance->primary()) return app;
+    on_primary_();
+  }
   for (const auto& plugin : state.plugins) {
     const auto& settings = state.context.config.plugins;
     const auto entry = settings.find(plugin->name());
@@ -121,6 +138,7 @@ App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 App::~App() = default;
 
 int App::run_loop(const RunEventHandler& on_event) {
+  if (handed_over()) return 0;
   if (on_event) on_event(RunEvent::ready);
   g_main_loop_run(impl_->loop);
   if (on_event) on_event(RunEvent::exit);
@@ -133,6 +151,10 @@ void App::run(const RunEventHandler& on_event) {
   // Blocking work still running on the pool (a sign-in waiting for the browser) must not hold
   // the exit up, so the process ends here without unwinding.
   std::_Exit(code);
+}
+
+bool App::handed_over() const {
+  return impl_->instance && !impl_->instance->primary();
 }
 
 GtkWindow* App::main_window() const {

@@ -49,6 +49,11 @@ class Builder {
   // Lets a WebDriver client that started the program drive its main window.
   Builder& allow_automation();
 #endif
+  // Makes the program the one instance of its identifier on the desktop session: when another
+  // instance already runs, build() asks it to present its main window and gives an application
+  // that has handed over and only ends; otherwise `on_primary` runs before any plugin starts or
+  // any window exists, and a later start brings this instance's main window to the front.
+  Builder& single_instance(std::function<void()> on_primary);
 
   // Starts the plugins in registration order and opens the context's windows with the embedded
   // page. The event loop does not run yet.
@@ -59,6 +64,7 @@ class Builder {
   std::map<std::type_index, std::shared_ptr<void>> states_;
   InvokeHandler handler_;
   bool automation_ = false;
+  std::function<void()> on_primary_;
 };
 
 // The running application: its windows, plugins, state and event loop.
@@ -69,9 +75,13 @@ class App final : public PluginHost {
   App& operator=(const App&) = delete;
 
   // Runs the event loop until the window is closed or `exit` is asked for; returns the exit code.
+  // An application that handed over to the running instance returns 0 at once.
   int run_loop(const RunEventHandler& on_event = {});
   // Runs the event loop, then ends the process with its exit code.
   [[noreturn]] void run(const RunEventHandler& on_event = {});
+
+  // True when another instance of the program runs and was asked to show its window instead.
+  bool handed_over() const;
 
   GtkWindow* main_window() const;
   WebKitWebView* main_web_view() const;
