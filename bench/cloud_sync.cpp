@@ -120,7 +120,8 @@ void sync_figures(Bench& b) {
     if (!key) throw std::runtime_error("derive_key");
 
     b.fakes.seed_vault(qh::fakes::kDefaultSub, 1, cloud_bytes);
-    b.state.open_vault.emplace(local);
+    // A vault is move-only: each round opens a fresh copy of the same entries.
+    b.state.open_vault.emplace(vault_with(0, 1000, 1'700'000'100));
     b.state.master_password = kPassword;
     const auto s0 = Clock::now();
     const std::string report = b.call("sync_now");

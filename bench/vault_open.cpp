@@ -113,7 +113,7 @@ BENCHMARK(BM_Unlock10kItems)->Unit(benchmark::kMillisecond)->MinTime(2);
 // Two copies with the same ids, every other incoming item newer, plus as many new ones.
 void BM_MergeFrom(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  const OpenVault base = make_vault(make_items(count, 5), {64, 1, 1});
+  const VaultData base = make_items(count, 5);
   VaultData incoming = make_items(count, 5);
   for (std::size_t i = 0; i < count; i += 2) incoming.items[i].updated_at = 6;
   for (std::size_t i = 0; i < count; ++i) {
@@ -122,7 +122,8 @@ void BM_MergeFrom(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    OpenVault vault = base;
+    // A vault is move-only: each round opens a fresh one (cheap costs) with the base items.
+    OpenVault vault = make_vault(base, {64, 1, 1});
     state.ResumeTiming();
     vault.merge_from(incoming);
     benchmark::DoNotOptimize(vault.data().items.size());

@@ -8,6 +8,7 @@
 #include "core/src/json/describe.h"
 #include "core/src/json/messages.h"
 #include "core/src/json/utf8.h"
+#include "core/src/sys/wipe.h"
 
 namespace qh::json {
 
@@ -87,6 +88,11 @@ bool literal_overflows(std::string_view literal) {
 
 Reader::Reader(std::string_view text)
     : begin_(text.data()), pos_(text.data()), end_(text.data() + text.size()) {}
+
+Reader::~Reader() {
+  sys::wipe(scratch_);
+  sys::wipe(key_scratch_);
+}
 
 void Reader::skip_white_space() {
   while (pos_ != end_ && is_white_space(*pos_)) ++pos_;

@@ -36,6 +36,9 @@ class Reader {
   static constexpr std::size_t kMaxDepth = 128;
 
   explicit Reader(std::string_view text);
+  // Wipes the buffers of decoded text: they hold whatever the document held (vault entries,
+  // passwords), and keep the longest of it beyond their current contents.
+  ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 

@@ -9,8 +9,8 @@
 namespace qh::sys {
 
 // A 32-byte key that wipes itself: when it is destroyed, and when its bytes are moved into
-// another key. Copies are allowed and each copy wipes its own bytes in turn, so no copy of the
-// key outlives its owner in memory.
+// another key. Move-only, so that the key exists in one place only; whatever holds one is
+// move-only in turn.
 class SecretKey {
  public:
   static constexpr std::size_t kSize = kKeyBytes;
@@ -19,8 +19,8 @@ class SecretKey {
   explicit SecretKey(std::span<const std::uint8_t, kSize> bytes) {
     for (std::size_t i = 0; i < kSize; ++i) bytes_[i] = bytes[i];
   }
-  SecretKey(const SecretKey&) = default;
-  SecretKey& operator=(const SecretKey&) = default;
+  SecretKey(const SecretKey&) = delete;
+  SecretKey& operator=(const SecretKey&) = delete;
   SecretKey(SecretKey&& other) noexcept : bytes_(other.bytes_) { other.wipe(); }
   SecretKey& operator=(SecretKey&& other) noexcept {
     if (this != &other) {

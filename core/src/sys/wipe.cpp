@@ -1,19 +1,38 @@
 #include "core/src/sys/wipe.h"
 
+#include <string.h>
+
 namespace qh::sys {
 
-void wipe(std::span<std::uint8_t> bytes) {
-  volatile std::uint8_t* p = bytes.data();
-  for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
-}
+namespace {
 
-void wipe(std::span<char> bytes) {
-  volatile char* p = bytes.data();
-  for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
+// Deeper than any command goes: the JSON reader's nesting limit, the key derivation's first
+// blocks, a file's read buffer and the libraries' frames underneath. Costs a few microseconds.
+constexpr std::size_t kScrubbedStackBytes = 256 * 1024;
+
+}  // namespace
+
+void wipe(void* data, std::size_t size) {
+  if (size != 0) ::explicit_bzero(data, size);
 }
 
 void wipe_key(std::span<std::uint8_t, kKeyBytes> key) {
-  wipe(std::span<std::uint8_t>(key));
+  wipe(key.data(), key.size());
+}
+
+void wipe(std::string& text) {
+  // Growing within the capacity never moves the buffer, and makes every byte of it ours.
+  text.resize(text.capacity());
+  wipe(text.data(), text.size());
+  text.clear();
+}
+
+// Not inlined, so that its frame lies below the caller's, over the frames that went before.
+[[gnu::noinline]] void scrub_stack() {
+  char region[kScrubbedStackBytes];
+  wipe(region, sizeof region);
+  // The array counts as read, so neither it nor its wiping can be optimised away.
+  asm volatile("" : : "r"(region) : "memory");
 }
 
 }  // namespace qh::sys

@@ -20,9 +20,7 @@ static_assert(sys::SecretKey::kSize == crypto_aead_xchacha20poly1305_ietf_KEYBYT
 std::expected<Sealed, VaultError> seal(const sys::SecretKey& key,
                                        std::span<const std::uint8_t> plaintext,
                                        sys::RandomSource& random) {
-  // The private copy wipes itself on every way out of this function.
   ensure_sodium();
-  const sys::SecretKey copy = key;
   Sealed sealed;
   if (!random.fill(sealed.nonce)) return std::unexpected(VaultError::random_unavailable());
   if (plaintext.size() >= kSealLimitBytes) {
@@ -32,7 +30,7 @@ std::expected<Sealed, VaultError> seal(const sys::SecretKey& key,
   unsigned long long written = 0;
   if (crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.ciphertext.data(), &written,
                                                  plaintext.data(), plaintext.size(), nullptr, 0,
-                                                 nullptr, sealed.nonce.data(), copy.data()) != 0) {
+                                                 nullptr, sealed.nonce.data(), key.data()) != 0) {
     return std::unexpected(VaultError::wrong_password_or_corrupt());
   }
   sealed.ciphertext.resize(written);
@@ -44,7 +42,6 @@ std::expected<std::vector<std::uint8_t>, VaultError> unseal(
     std::span<const std::uint8_t> ciphertext) {
   if (nonce.size() != kNonceBytes) return std::unexpected(VaultError::wrong_password_or_corrupt());
   ensure_sodium();
-  const sys::SecretKey copy = key;
   if (ciphertext.size() < kTagBytes) {
     return std::unexpected(VaultError::wrong_password_or_corrupt());
   }
@@ -52,7 +49,7 @@ std::expected<std::vector<std::uint8_t>, VaultError> unseal(
   unsigned long long written = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(plaintext.data(), &written, nullptr,
                                                  ciphertext.data(), ciphertext.size(), nullptr, 0,
-                                                 nonce.data(), copy.data()) != 0) {
+                                                 nonce.data(), key.data()) != 0) {
     return std::unexpected(VaultError::wrong_password_or_corrupt());
   }
   plaintext.resize(written);

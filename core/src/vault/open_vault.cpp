@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "core/src/sys/wipe.h"
 #include "core/src/vault/base64.h"
 #include "core/src/vault/item_json.h"
 #include "core/src/vault/vault_file.h"
@@ -110,6 +111,7 @@ std::expected<OpenVault, VaultError> OpenVault::unlock(std::string_view file_byt
   if (!payload) return std::unexpected(std::move(payload.error()));
 
   auto data = read_vault_data_document(as_text(*payload));
+  sys::wipe(*payload);
   if (!data) return std::unexpected(VaultError::serialization(data.error().display()));
 
   vault.wrapped_key_ct_ = std::move(*wrapped_ct);
@@ -128,6 +130,7 @@ std::expected<std::string, VaultError> OpenVault::to_bytes(sys::RandomSource& ra
   std::string payload;
   write_vault_data_json(payload, data_);
   auto sealed = seal(data_key_, as_bytes(payload), random);
+  sys::wipe(payload);
   if (!sealed) return std::unexpected(std::move(sealed.error()));
 
   VaultFile file;

@@ -25,7 +25,8 @@ using Salt = std::array<std::uint8_t, kSaltBytes>;
 // `wrapped_key_nonce` with derive_key(P, salt, costs) gives `data_key`, P being the password of
 // the last create, unlock or change_password.
 //
-// The data key wipes itself when the vault is released, and in every copy and moved-from vault.
+// The data key wipes itself when the vault is released and in every moved-from vault; a vault
+// is move-only, like its key. The plaintext of an unlock or a save is wiped once it is used.
 // An OpenVault takes no lock; one thread uses it at a time. Every draw of randomness comes from
 // the source passed in, the operating system's by default.
 class OpenVault {

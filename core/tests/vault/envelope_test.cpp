@@ -62,44 +62,44 @@ TEST(Seal, FailsWithRandomUnavailableWhenNoNonceCanBeDrawn) {
 }
 
 TEST(Unseal, AnyChangeOrWrongKeyIsWrongPasswordOrCorrupt) {
-  const auto key = key_of(4);
-  auto sealed = seal(key, bytes_of("payload"));
+  constexpr std::uint8_t kRight = 4;
+  auto sealed = seal(key_of(kRight), bytes_of("payload"));
   ASSERT_TRUE(sealed);
   const std::vector<std::uint8_t> nonce(sealed->nonce.begin(), sealed->nonce.end());
 
   struct Case {
     std::string_view what;
-    sys::SecretKey key;
+    std::uint8_t key_fill;
     std::vector<std::uint8_t> nonce;
     std::vector<std::uint8_t> ciphertext;
   };
   std::vector<Case> cases;
-  cases.push_back({"wrong key", key_of(5), nonce, sealed->ciphertext});
+  cases.push_back({"wrong key", kRight + 1, nonce, sealed->ciphertext});
   auto flipped_ct = sealed->ciphertext;
   flipped_ct[0] ^= 0x01;
-  cases.push_back({"changed ciphertext", key, nonce, flipped_ct});
+  cases.push_back({"changed ciphertext", kRight, nonce, flipped_ct});
   auto flipped_tag = sealed->ciphertext;
   flipped_tag.back() ^= 0x80;
-  cases.push_back({"changed tag", key, nonce, flipped_tag});
+  cases.push_back({"changed tag", kRight, nonce, flipped_tag});
   auto flipped_nonce = nonce;
   flipped_nonce[23] ^= 0x01;
-  cases.push_back({"changed nonce", key, flipped_nonce, sealed->ciphertext});
-  cases.push_back({"12-byte nonce", key,
+  cases.push_back({"changed nonce", kRight, flipped_nonce, sealed->ciphertext});
+  cases.push_back({"12-byte nonce", kRight,
                    std::vector<std::uint8_t>(nonce.begin(), nonce.begin() + 12),
                    sealed->ciphertext});
-  cases.push_back({"25-byte nonce", key,
+  cases.push_back({"25-byte nonce", kRight,
                    [&] {
                      auto n = nonce;
                      n.push_back(0);
                      return n;
                    }(),
                    sealed->ciphertext});
-  cases.push_back({"15-byte ciphertext", key, nonce, std::vector<std::uint8_t>(15, 0)});
+  cases.push_back({"15-byte ciphertext", kRight, nonce, std::vector<std::uint8_t>(15, 0)});
   cases.push_back(
-      {"cut ciphertext", key, nonce,
+      {"cut ciphertext", kRight, nonce,
        std::vector<std::uint8_t>(sealed->ciphertext.begin(), sealed->ciphertext.end() - 1)});
   for (const auto& c : cases) {
-    auto opened = unseal(c.key, c.nonce, c.ciphertext);
+    auto opened = unseal(key_of(c.key_fill), c.nonce, c.ciphertext);
     ASSERT_FALSE(opened) << c.what;
     EXPECT_EQ(opened.error(), VaultError::wrong_password_or_corrupt()) << c.what;
   }

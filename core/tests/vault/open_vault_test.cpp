@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "core/src/vault/base64.h"
 #include "core/tests/vault/support.h"
@@ -281,6 +282,9 @@ std::size_t find_key(const void* object, std::size_t size) {
   return found == end ? std::string::npos : static_cast<std::size_t>(found - bytes);
 }
 
+// The key exists in one vault only: nothing can copy it out.
+static_assert(!std::is_copy_constructible_v<OpenVault> && !std::is_copy_assignable_v<OpenVault>);
+
 TEST(OpenVaultRelease, TheDataKeyIsWipedWhenTheVaultIsReleased) {
   CountingRandom random;
   auto created = OpenVault::create("pw", kSmallCosts, random);
@@ -292,9 +296,6 @@ TEST(OpenVaultRelease, TheDataKeyIsWipedWhenTheVaultIsReleased) {
   EXPECT_EQ(find_key(&*created, sizeof(OpenVault)), std::string::npos);
   const std::size_t at = find_key(storage, sizeof storage);
   ASSERT_NE(at, std::string::npos);
-
-  OpenVault copy = *vault;  // a copy holds (and later wipes) its own key
-  EXPECT_NE(find_key(&copy, sizeof copy), std::string::npos);
 
   vault->~OpenVault();
   for (std::size_t i = 0; i < 32; ++i) EXPECT_EQ(storage[at + i], 0) << i;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <new>
+#include <type_traits>
 
 namespace qh::sys {
 namespace {
@@ -20,6 +21,8 @@ bool all_zero(std::span<const std::uint8_t> bytes) {
   }
   return true;
 }
+
+static_assert(!std::is_copy_constructible_v<SecretKey> && !std::is_copy_assignable_v<SecretKey>);
 
 TEST(SecretKey, MovingWipesTheSourceAndKeepsTheBytes) {
   SecretKey a(pattern());
