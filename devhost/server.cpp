@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/src/sys/wipe.h"
+
 namespace qh::devhost {
 
 namespace {
@@ -103,9 +105,15 @@ std::optional<HttpResponse> read_request(int fd, HttpRequest& request) {
   const Clock::time_point deadline = Clock::now() + kRequestDeadline;
   std::string buffer;
   std::size_t head_end = std::string::npos;
-  char chunk[8192];
+  // Holds the request's bytes, the body's passwords and entries among them, until it is wiped.
+  struct Chunk {
+    char bytes[8192];
+    ~Chunk() { sys::wipe(bytes, sizeof bytes); }
+  } received;
+  char* const chunk = received.bytes;
+  constexpr std::size_t kChunkSize = sizeof received.bytes;
   while (head_end == std::string::npos) {
-    const ssize_t got = receive(fd, chunk, sizeof chunk, deadline);
+    const ssize_t got = receive(fd, chunk, kChunkSize, deadline);
     if (got <= 0) {
       if (buffer.empty()) return HttpResponse{0, {}, {}};
       return refusal(got < 0 ? 408 : 400, "incomplete request");
@@ -125,7 +133,7 @@ std::optional<HttpResponse> read_request(int fd, HttpRequest& request) {
   request.body.reserve(*length);
   while (request.body.size() < *length) {
     const ssize_t got =
-        receive(fd, chunk, std::min(sizeof chunk, *length - request.body.size()), deadline);
+        receive(fd, chunk, std::min(kChunkSize, *length - request.body.size()), deadline);
     if (got <= 0) return refusal(got < 0 ? 408 : 400, "incomplete body");
     request.body.append(chunk, static_cast<std::size_t>(got));
   }

@@ -10,6 +10,7 @@
 #include "app/src/lib/sync_commands.h"
 #include "app/src/lib/vault_commands.h"
 #include "core/src/json/writer.h"
+#include "core/src/sys/wipe.h"
 #include "core/src/vault/item_value.h"
 
 namespace qh::app {
@@ -199,9 +200,14 @@ std::expected<std::string, std::string> run(Command command, shell::Call& call, 
 
 // noexcept: an exception escaping a body (which may hold a state lock) ends the program rather
 // than leaving the state half-changed behind a rejection.
+//
+// The stack the command used is overwritten afterwards: its frames held the arguments, short
+// passwords and titles inline in string objects, and the file and key buffers it read through.
+// The thread (the main thread, a pool thread) lives on, so nothing else would clear them.
 void run_and_answer(Command command, shell::Call& call, AppState& state,
                     const Services& services) noexcept {
   answer(call.resolver, run(command, call, state, services));
+  sys::scrub_stack();
 }
 
 }  // namespace

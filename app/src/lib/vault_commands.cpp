@@ -21,12 +21,11 @@ bool path_exists(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// Puts `password` in place of the stored one; the replaced text is wiped before it is released.
+// Puts `password` in place of the stored one; the replaced text is wiped before it is released,
+// its whole buffer (a short one lives inline in the state).
 void store_password(AppState& state, std::optional<std::string> password) {
   std::lock_guard lock(state.master_password_mutex);
-  if (state.master_password) {
-    sys::wipe(std::span<char>(state.master_password->data(), state.master_password->size()));
-  }
+  if (state.master_password) sys::wipe(*state.master_password);
   state.master_password = std::move(password);
 }
 

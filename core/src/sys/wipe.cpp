@@ -6,9 +6,10 @@ namespace qh::sys {
 
 namespace {
 
-// Deeper than any command goes: the JSON reader's nesting limit, the key derivation's first
-// blocks, a file's read buffer and the libraries' frames underneath. Costs a few microseconds.
-constexpr std::size_t kScrubbedStackBytes = 256 * 1024;
+// Deeper than the commands go: the deepest, an unlock that reads the vault file through a
+// 16 KiB buffer and derives a key, reaches about 26 KiB below the dispatcher in a debug build.
+// Costs a few microseconds.
+constexpr std::size_t kScrubbedStackBytes = 64 * 1024;
 
 }  // namespace
 

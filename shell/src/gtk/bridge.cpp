@@ -2,9 +2,11 @@
 
 #include <webkit/webkit.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
+#include "core/src/sys/wipe.h"
 #include "shell/src/gtk/message.h"
 #include "shell/src/gtk/origin.h"
 #include "shell/src/gtk/router.h"
@@ -126,6 +128,8 @@ int Bridge::on_message(WebKitUserContentManager*, void* value_ptr, void* reply_p
   }
   char* text = jsc_value_to_string(value);
   auto message = parse_bridge_message(text);
+  // The call's text carries its arguments (passwords, entries); GLib frees without wiping.
+  sys::wipe(text, std::strlen(text));
   g_free(text);
   if (!message) {
     resolver.reject_text(message.error());
