@@ -16,6 +16,8 @@ packages=(
   fonts-noto-color-emoji fonts-droid-fallback
   # Updates are signed with minisign; installed files are checked with the validators.
   minisign desktop-file-utils appstream
+  # The memory test dumps devhost with gdb's gcore and drives it with curl.
+  gdb curl
 )
 
 missing=()
