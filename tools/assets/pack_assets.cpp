@@ -168,8 +168,8 @@ std::string generate(const std::vector<PackedFile>& files, const std::string& fu
   out << "}};\n\n"
       << "}  // namespace\n\n"
       << "const AssetTable& " << function << "() {\n"
-      << "  static constexpr AssetTable table{kEntries, kScriptHashes};\n"
-      << "  return table;\n}\n\n"
+      << "  static constexpr AssetTable kTable{kEntries, kScriptHashes};\n"
+      << "  return kTable;\n}\n\n"
       << "}  // namespace qh::shell\n";
   return out.str();
 }

@@ -24,8 +24,8 @@ std::string character_set(bool uppercase, bool digits, bool symbols) {
 }
 
 std::size_t target_length(std::uint64_t length) {
-  std::uint64_t n = length >= SHORTEST_ACCEPTED_LENGTH ? length : MIN_GENERATED_LENGTH;
-  if (n > MAX_GENERATED_LENGTH) n = MAX_GENERATED_LENGTH;
+  std::uint64_t n = length >= kShortestAcceptedLength ? length : kMinGeneratedLength;
+  if (n > kMaxGeneratedLength) n = kMaxGeneratedLength;
   return static_cast<std::size_t>(n);
 }
 

@@ -13,9 +13,9 @@ namespace qh::app {
 // being pasted into shells, URLs and forms.
 inline constexpr std::string_view PASSWORD_SYMBOLS = "!@#$%^&*()-_=+[]{}:;,.?";
 
-inline constexpr std::uint64_t MIN_GENERATED_LENGTH = 6;
-inline constexpr std::uint64_t SHORTEST_ACCEPTED_LENGTH = 7;
-inline constexpr std::uint64_t MAX_GENERATED_LENGTH = 128;
+inline constexpr std::uint64_t kMinGeneratedLength = 6;
+inline constexpr std::uint64_t kShortestAcceptedLength = 7;
+inline constexpr std::uint64_t kMaxGeneratedLength = 128;
 
 // A password of `length` characters (below 7 raised to 6, above 128 lowered to 128) drawn
 // uniformly from the lower-case letters plus the chosen classes; "Zufallsquelle fehlt" when the

@@ -19,8 +19,8 @@ TEST(ErrorDisplay, PositionOnlyForTextInput) {
 }
 
 TEST(Messages, BuildTheRecordTexts) {
-  constexpr std::array<std::string_view, 4> kinds = {"login", "totp", "note", "card"};
-  EXPECT_EQ(messages::unknown_variant("Login", kinds),
+  constexpr std::array<std::string_view, 4> kKinds = {"login", "totp", "note", "card"};
+  EXPECT_EQ(messages::unknown_variant("Login", kKinds),
             "unknown variant `Login`, expected one of `login`, `totp`, `note`, `card`");
   EXPECT_EQ(messages::invalid_length(11, "fewer elements in array"),
             "invalid length 11, expected fewer elements in array");

@@ -37,9 +37,9 @@ bool is_app_origin(std::string_view uri) {
 }
 
 bool is_external_scheme(std::string_view uri) {
-  static constexpr std::array<std::string_view, 4> schemes = {"http", "https", "mailto", "tel"};
+  static constexpr std::array<std::string_view, 4> kSchemes = {"http", "https", "mailto", "tel"};
   const std::string scheme = lower_scheme(uri);
-  return std::ranges::find(schemes, scheme) != schemes.end();
+  return std::ranges::find(kSchemes, scheme) != kSchemes.end();
 }
 
 }  // namespace qh::shell

@@ -18,9 +18,9 @@ bool matches(const std::vector<Grant>& grants, std::string_view window, Executio
 }  // namespace
 
 std::optional<PluginCommand> split_plugin_command(std::string_view name) {
-  constexpr std::string_view prefix = "plugin:";
-  if (!name.starts_with(prefix)) return std::nullopt;
-  name.remove_prefix(prefix.size());
+  constexpr std::string_view kPrefix = "plugin:";
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  name.remove_prefix(kPrefix.size());
   const auto bar = name.find('|');
   if (bar == std::string_view::npos || bar == 0 || bar + 1 == name.size()) return std::nullopt;
   return PluginCommand{name.substr(0, bar), name.substr(bar + 1)};

@@ -114,8 +114,8 @@ TEST(ServeAsset, NamesTheContentTypeOfTheFileFound) {
 }
 
 TEST(ServeAsset, FailsWhenEvenThePageShellIsMissing) {
-  constexpr std::array entries = {AssetEntry{"/style.css", kStyleCss}};
-  const AssetSet assets({entries, {}});
+  constexpr std::array kStyleOnly = {AssetEntry{"/style.css", kStyleCss}};
+  const AssetSet assets({kStyleOnly, {}});
   EXPECT_FALSE(serve_asset(assets, "/"));
   EXPECT_FALSE(serve_asset(assets, "/missing"));
   EXPECT_TRUE(serve_asset(assets, "/style.css"));
