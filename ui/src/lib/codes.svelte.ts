@@ -13,8 +13,11 @@ export class Codes {
   constructor(private readonly page: PageState) {}
 
   // Runs overlap freely; the run that finishes last sets the map. The selected entry comes
-  // first, then every listed entry with a code (search or not), each id once, one call after
-  // another; an id whose call fails has no code until a later run succeeds.
+  // first, then every listed entry with a code (search or not), each id once. The requests go
+  // out together, in that order, and the map is built in that order once every answer is in: a
+  // round trip costs milliseconds, so asking for two hundred codes one after another would take
+  // longer than the second between two runs. An id whose call fails has no code until a later
+  // run succeeds.
   async refreshCodes(): Promise<void> {
     if (this.page.screen !== 'app') return;
     const { selected, itemList } = this.page.entries;
@@ -22,14 +25,13 @@ export class Codes {
     if (selected?.totp) ids.add(selected.id);
     for (const item of itemList) if (item.has_totp) ids.add(item.id);
 
+    const order = [...ids];
+    const answers = await Promise.allSettled(order.map((id) => this.page.api.totpCode(id)));
     const codes: Record<string, TotpCode> = {};
-    for (const id of ids) {
-      try {
-        codes[id] = await this.page.api.totpCode(id);
-      } catch {
-        // Skipped silently.
-      }
-    }
+    answers.forEach((answer, i) => {
+      // A failed call is skipped silently.
+      if (answer.status === 'fulfilled') codes[order[i]] = answer.value;
+    });
     this.codes = codes;
   }
 

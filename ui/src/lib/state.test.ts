@@ -108,19 +108,16 @@ describe('start-up', () => {
 });
 
 describe('refreshCodes', () => {
-  it('asks once per id, the selected entry first, one call after another, and replaces the map', async () => {
+  it('asks once per id, the selected entry first, and replaces the map once every answer is in', async () => {
     const order: string[] = [];
-    let running = 0;
+    const answers = new Map<string, ReturnType<typeof pending<ReturnType<typeof code>>>>();
     const page = new PageState(
       fakeApi({
-        totpCode: async (id: string) => {
-          running++;
-          expect(running).toBe(1);
+        totpCode: (id: string) => {
           order.push(id);
-          await Promise.resolve();
-          running--;
-          if (id === 'b') throw 'kein Secret';
-          return code(id === 'c' ? '111111' : '222222');
+          const answer = pending<ReturnType<typeof code>>();
+          answers.set(id, answer);
+          return answer.promise;
         },
       }),
     );
@@ -129,11 +126,20 @@ describe('refreshCodes', () => {
     // The search does not narrow what is refreshed.
     page.entries.search = 'zzz';
     page.entries.selected = { ...login('c', 'c'), totp: totp() };
-    page.codes.codes = { b: code('999999'), gone: code('888888') };
+    const before = { b: code('999999'), gone: code('888888') };
+    page.codes.codes = before;
 
-    await page.codes.refreshCodes();
+    const run = page.codes.refreshCodes();
     expect(order).toEqual(['c', 'a', 'b']);
+    // Answers arriving out of order change nothing until the last one is in.
+    answers.get('a')!.resolve(code('222222'));
+    answers.get('b')!.reject('kein Secret');
+    await Promise.resolve();
+    expect(page.codes.codes).toBe(before);
+    answers.get('c')!.resolve(code('111111'));
+    await run;
     expect(page.codes.codes).toEqual({ c: code('111111'), a: code('222222') });
+    expect(Object.keys(page.codes.codes)).toEqual(['c', 'a']);
   });
 
   it('leaves the codes alone outside the main screen', async () => {
