@@ -61,4 +61,42 @@ inline int window_colours(Display* display, Window window, int limit, int step =
   return static_cast<int>(seen.size());
 }
 
+struct Rgb {
+  int red;
+  int green;
+  int blue;
+};
+
+// The number of every `step`-th pixel of every `step`-th row of the window whose colour lies
+// between `low` and `high` in each channel; 0 when the window cannot be read.
+inline int pixels_between(Display* display, Window window, Rgb low, Rgb high, int step = 4) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+    return 0;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  // The channel of `pixel` under `mask`, scaled to 0..255 whatever the visual's depth.
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<int>(((pixel & mask) >> shift) * 255 / top);
+  };
+  const auto inside = [](int value, int from, int to) { return value >= from && value <= to; };
+  int count = 0;
+  for (int y = 0; y < attributes.height; y += step) {
+    for (int x = 0; x < attributes.width; x += step) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      if (inside(channel(pixel, image->red_mask), low.red, high.red) &&
+          inside(channel(pixel, image->green_mask), low.green, high.green) &&
+          inside(channel(pixel, image->blue_mask), low.blue, high.blue))
+        ++count;
+    }
+  }
+  XDestroyImage(image);
+  return count;
+}
+
 }  // namespace qh::bench
