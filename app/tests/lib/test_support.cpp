@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 
@@ -49,30 +50,57 @@ shell::AppHandle CommandHarness::app() const {
 }
 
 CallOutcome CommandHarness::call(std::string_view name, std::string_view payload) {
-  return call_with(
-      shell::Call{std::string(name), shell::JsonPayload{std::string(payload)}, {}, app()});
+  // A pool of one thread for this call alone: a task queued after the command's own runs once
+  // that has ended.
+  auto tasks = std::make_shared<shell::BlockingPool>(1);
+  return run(shell::Call{std::string(name),
+                         shell::JsonPayload{std::string(payload)},
+                         {},
+                         shell::AppHandle("org.quillhaven.test", dir_.path(), tasks)},
+             tasks.get());
 }
 
 CallOutcome CommandHarness::call_raw(std::string_view name, std::vector<std::uint8_t> bytes) {
-  return call_with(shell::Call{std::string(name), shell::RawPayload{std::move(bytes)}, {}, app()});
+  auto tasks = std::make_shared<shell::BlockingPool>(1);
+  return run(shell::Call{std::string(name),
+                         shell::RawPayload{std::move(bytes)},
+                         {},
+                         shell::AppHandle("org.quillhaven.test", dir_.path(), tasks)},
+             tasks.get());
 }
 
 CallOutcome CommandHarness::call_with(shell::Call call) {
+  return run(std::move(call), nullptr);
+}
+
+CallOutcome CommandHarness::run(shell::Call call, shell::BlockingPool* tasks) {
   auto answers = std::make_shared<Answers>();
   call.resolver = shell::Resolver([answers](bool ok, std::string json) {
     std::lock_guard lock(answers->mutex);
     answers->list.emplace_back(ok, std::move(json));
     answers->changed.notify_all();
   });
+  // The resolver passes on only the first answer; this copy counts every one.
+  const shell::Resolver counted = call.resolver;
+  const std::string name = call.name;  // an asynchronous command's task takes the call along
   CallOutcome outcome;
   outcome.handled = dispatch_command(call, state, services);
-  std::unique_lock lock(answers->mutex);
   if (outcome.handled) {
+    std::unique_lock lock(answers->mutex);
     // Asynchronous commands answer from the pool; synchronous ones have answered already.
     answers->changed.wait_for(lock, std::chrono::seconds(10),
                               [&] { return !answers->list.empty(); });
   }
-  outcome.answer_count = answers->list.size();
+  if (outcome.handled && tasks != nullptr) {
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> task_ended = ended->get_future();
+    tasks->submit([ended] { ended->set_value(); });
+    if (task_ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the task of " << name << " did not end within 10 s";
+    }
+  }
+  outcome.answer_count = counted.answer_count();
+  std::lock_guard lock(answers->mutex);
   if (!answers->list.empty()) {
     outcome.ok = answers->list.front().first;
     outcome.json = answers->list.front().second;

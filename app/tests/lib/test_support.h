@@ -15,6 +15,7 @@
 #include "app/src/sync/clock.h"
 #include "app/tests/files/temp_folder.h"
 #include "core/src/sys/random.h"
+#include "shell/src/ipc/blocking_pool.h"
 #include "shell/src/ipc/call.h"
 
 namespace qh::app::testing_support {
@@ -28,6 +29,7 @@ struct Answers {
 
 struct CallOutcome {
   bool handled = false;
+  // Every answer the command gave, those the resolver ignored after the first included.
   std::size_t answer_count = 0;
   bool ok = false;
   std::string json;  // the body, or the rejection value
@@ -74,9 +76,11 @@ class CommandHarness {
   CommandHarness();
 
   // Dispatches `name` with the JSON `payload` text (or raw bytes) and waits for the answer of
-  // an asynchronous command.
+  // an asynchronous command and for its task to end, so that a late second answer is counted.
   CallOutcome call(std::string_view name, std::string_view payload = "{}");
   CallOutcome call_raw(std::string_view name, std::vector<std::uint8_t> bytes);
+  // As `call`, with the test's own call and its application handle; a task it starts is waited
+  // for only until it answers.
   CallOutcome call_with(shell::Call call);
 
   shell::AppHandle app() const;
@@ -89,6 +93,8 @@ class CommandHarness {
   Services services;
 
  private:
+  CallOutcome run(shell::Call call, shell::BlockingPool* tasks);
+
   TempDir dir_;
 };
 

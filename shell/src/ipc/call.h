@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,16 +45,22 @@ class Resolver {
   void reject_text(std::string_view message) const;
 
   bool answered() const { return !state_ || state_->answered.load(); }
+  // How often it was answered, the ignored answers included: a command that answers twice has
+  // a fault that the page never sees, so its tests count here.
+  std::size_t answer_count() const { return state_ ? state_->answers.load() : 0; }
 
  private:
   struct State {
     explicit State(Sink s) : sink(std::move(s)) {}
     Sink sink;
     std::atomic<bool> answered{false};
+    std::atomic<std::size_t> answers{0};
   };
 
   void answer(bool ok, std::string json) const {
-    if (!state_ || state_->answered.exchange(true)) return;
+    if (!state_) return;
+    ++state_->answers;
+    if (state_->answered.exchange(true)) return;
     state_->sink(ok, std::move(json));
   }
 

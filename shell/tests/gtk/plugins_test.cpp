@@ -27,6 +27,7 @@ std::shared_ptr<Answers> call_plugin(Plugin& plugin, std::string_view command,
   auto answers = std::make_shared<Answers>();
   Call call = recording_call(std::string(command), std::move(payload), answers);
   EXPECT_TRUE(plugin.handle(command, call)) << command;
+  answers->given = call.resolver.answer_count();
   return answers;
 }
 
@@ -77,7 +78,7 @@ TEST(UpdaterPlugin, RefusesCallsWithoutTheirArguments) {
   };
   for (const auto& c : cases) {
     const auto answers = call_plugin(*updater, c.command, c.payload);
-    ASSERT_EQ(answers->list.size(), 1u) << c.payload;
+    ASSERT_EQ(answers->given, 1u) << c.payload;
     EXPECT_FALSE(answers->list[0].ok);
     EXPECT_NE(answers->list[0].json.find(c.rejection), std::string::npos) << answers->list[0].json;
   }
@@ -112,7 +113,7 @@ TEST_F(OpenerTest, OpensUrlsWithinTheScope) {
   for (const char* url :
        {"https://example.org/x", "http://example.org", "mailto:a@b.example", "tel:+4912345"}) {
     const auto answers = call_plugin(*opener, "open_url", std::string(R"({"url":")") + url + "\"}");
-    ASSERT_EQ(answers->list.size(), 1u);
+    ASSERT_EQ(answers->given, 1u);
     EXPECT_TRUE(answers->list[0].ok) << url << answers->list[0].json;
     EXPECT_EQ(answers->list[0].json, "null");
   }
@@ -123,7 +124,7 @@ TEST_F(OpenerTest, RefusesUrlsOutsideTheScopeWithoutLaunching) {
   for (const char* url :
        {"file:///etc/passwd", "javascript:alert(1)", "HTTPS://upper.example", "ftp://a"}) {
     const auto answers = call_plugin(*opener, "open_url", std::string(R"({"url":")") + url + "\"}");
-    ASSERT_EQ(answers->list.size(), 1u);
+    ASSERT_EQ(answers->given, 1u);
     EXPECT_FALSE(answers->list[0].ok);
     EXPECT_EQ(answers->list[0].json, "\"Not allowed to open url " + std::string(url) + "\"");
   }

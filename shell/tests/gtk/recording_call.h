@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,17 +10,19 @@
 
 namespace qh::shell::testing {
 
-// Every answer a call received, in order; a correct call gets exactly one.
+// The answers a call received, in order, and how many it was given: the resolver passes on only
+// the first, so `given` (read from the call's resolver once the call is done) is what shows a
+// second answer.
 struct Answers {
   struct Answer {
     bool ok;
     std::string json;
   };
   std::vector<Answer> list;
+  std::size_t given = 0;
 };
 
-// A call whose answers land in `answers`. The resolver itself ignores a second answer, so the
-// test also counts how often the sink was reached through separate resolvers if any.
+// A call whose answers land in `answers`.
 inline Call recording_call(std::string name, std::string payload_json,
                            std::shared_ptr<Answers> answers) {
   return Call{std::move(name), JsonPayload{std::move(payload_json)},

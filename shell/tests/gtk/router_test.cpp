@@ -46,6 +46,7 @@ class RouterTest : public ::testing::Test {
     });
     Call call = recording_call(std::move(name), R"({"x":1})", answers);
     router.route(call, source);
+    answers->given = call.resolver.answer_count();
     return answers;
   }
 
@@ -57,7 +58,7 @@ class RouterTest : public ::testing::Test {
 
 TEST_F(RouterTest, ApplicationCommandsBypassThePermissionTable) {
   const auto answers = route("is_unlocked");
-  ASSERT_EQ(answers->list.size(), 1u);
+  ASSERT_EQ(answers->given, 1u);
   EXPECT_TRUE(answers->list[0].ok);
   EXPECT_EQ(answers->list[0].json, "false");
   EXPECT_TRUE(echo->handled.empty());
@@ -65,14 +66,14 @@ TEST_F(RouterTest, ApplicationCommandsBypassThePermissionTable) {
 
 TEST_F(RouterTest, UnknownApplicationCommandIsNotFound) {
   const auto answers = route("Is_unlocked");
-  ASSERT_EQ(answers->list.size(), 1u);
+  ASSERT_EQ(answers->given, 1u);
   EXPECT_FALSE(answers->list[0].ok);
   EXPECT_EQ(answers->list[0].json, R"("Command Is_unlocked not found")");
 }
 
 TEST_F(RouterTest, GrantedPluginCommandReachesItsPlugin) {
   const auto answers = route("plugin:echo|say");
-  ASSERT_EQ(answers->list.size(), 1u);
+  ASSERT_EQ(answers->given, 1u);
   EXPECT_TRUE(answers->list[0].ok);
   EXPECT_EQ(answers->list[0].json, R"({"x":1})");
   EXPECT_TRUE(app_calls.empty());
@@ -99,7 +100,7 @@ TEST_F(RouterTest, RefusedPluginCallsReachNothing) {
   };
   for (const auto& c : cases) {
     const auto answers = route(c.name, c.source);
-    ASSERT_EQ(answers->list.size(), 1u) << c.name;
+    ASSERT_EQ(answers->given, 1u) << c.name;
     EXPECT_FALSE(answers->list[0].ok);
     EXPECT_EQ(answers->list[0].json, c.rejection);
   }
@@ -110,7 +111,7 @@ TEST_F(RouterTest, RefusedPluginCallsReachNothing) {
 TEST_F(RouterTest, GrantedButUnprovidedCommandSaysSo) {
   for (const char* name : {"plugin:echo|unprovided", "plugin:gone|away"}) {
     const auto answers = route(name);
-    ASSERT_EQ(answers->list.size(), 1u);
+    ASSERT_EQ(answers->given, 1u);
     EXPECT_FALSE(answers->list[0].ok);
     EXPECT_EQ(answers->list[0].json, "\"Command " + std::string(name) +
                                          " is allowed but this program does not provide it\"");

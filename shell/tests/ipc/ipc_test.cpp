@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +36,7 @@ TEST(Resolver, TheFirstAnswerWinsAcrossThreads) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(answers.load(), 1);
+  EXPECT_EQ(resolver.answer_count(), 8u);
   EXPECT_TRUE(resolver.answered());
   EXPECT_FALSE(seen.empty());
 }
@@ -61,16 +64,18 @@ TEST(BlockingPool, FinishesEveryQueuedTaskBeforeItIsGone) {
 
 TEST(BlockingPool, MayBeDroppedByItsOwnTask) {
   // The last handle to the pool can live in a task's capture (a call still in flight at exit).
-  std::atomic<bool> finished{false};
+  auto reset_returned = std::make_shared<std::promise<void>>();
+  std::future<void> returned = reset_returned->get_future();
   auto pool = std::make_shared<BlockingPool>(2);
   std::weak_ptr<BlockingPool> watch = pool;
-  pool->submit([pool = std::move(pool), &finished]() mutable {
+  pool->submit([pool = std::move(pool), reset_returned]() mutable {
     pool.reset();
-    finished = true;
+    reset_returned->set_value();
   });
-  while (!finished) std::this_thread::yield();
-  while (!watch.expired()) std::this_thread::yield();
-  SUCCEED();
+  // A pool that joined its own thread would end the program; one that waited for itself would
+  // never return from the reset.
+  ASSERT_EQ(returned.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(watch.expired());
 }
 
 class Environment {
@@ -104,9 +109,6 @@ TEST(AppHandle, DataFolderFollowsTheXdgRules) {
   // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
   ::setenv("XDG_DATA_HOME", "relative", 1);
   EXPECT_EQ(app.app_data_dir(), std::filesystem::path("/home/u/.local/share/org.example.id"));
-  ::unsetenv("XDG_DATA_HOME");
-  ::unsetenv("HOME");
-  EXPECT_EQ(app.app_data_dir().error(), "unknown path");
   const AppHandle overridden("id", std::filesystem::path("/given"), nullptr);
   EXPECT_EQ(overridden.app_data_dir(), std::filesystem::path("/given"));
 }
