@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 
 #include "app/tests/files/temp_folder.h"
 
@@ -59,35 +57,6 @@ TEST(DataDir, RegularFileInTheWayGivesTheSystemText) {
     ASSERT_FALSE(made) << c.folder;
     EXPECT_EQ(made.error(), c.text);
   }
-}
-
-// Restores an environment variable when the test ends.
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) value_ = value;
-  }
-  ~SavedVariable() {
-    if (value_) {
-      ::setenv(name_, value_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
-
-TEST(DataDir, NoKnownFolderGivesUnknownPath) {
-  SavedVariable home("HOME");
-  SavedVariable xdg("XDG_DATA_HOME");
-  ::unsetenv("HOME");
-  ::unsetenv("XDG_DATA_HOME");
-  auto made = data_dir(shell::AppHandle("app.quillhaven.test", std::nullopt, nullptr));
-  ASSERT_FALSE(made);
-  EXPECT_EQ(made.error(), "unknown path");
 }
 
 }  // namespace

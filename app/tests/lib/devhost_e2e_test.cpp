@@ -100,36 +100,35 @@ TEST_F(DevhostEndToEnd, NamesArePercentDecodedAndUnknownOnesNotFound) {
 }
 
 TEST_F(DevhostEndToEnd, TokenAndOriginAreChecked) {
-  const std::string body = "{}";
-  auto without_token =
-      http_exchange(port, "POST /invoke/is_unlocked HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
-  EXPECT_EQ(without_token.status, 401);
+  const std::string own_origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
+  const auto command = [](const std::string& headers) {
+    return "POST /invoke/is_unlocked HTTP/1.1\r\n" + headers + "Content-Length: 2\r\n\r\n{}";
+  };
   std::string wrong = token;
   wrong.back() = wrong.back() == '0' ? '1' : '0';
-  EXPECT_EQ(http_exchange(port, "POST /invoke/is_unlocked HTTP/1.1\r\nAuthorization: Bearer " +
-                                    wrong + "\r\nContent-Length: 2\r\n\r\n{}")
-                .status,
-            401);
-  EXPECT_EQ(http_exchange(port, "POST /invoke/is_unlocked HTTP/1.1\r\nAuthorization: bearer " +
-                                    token + "\r\nContent-Length: 2\r\n\r\n{}")
-                .status,
-            401);
-  EXPECT_EQ(invoke("is_unlocked", body, "Origin: http://evil.example\r\n").status, 403);
-  EXPECT_EQ(invoke("is_unlocked", body, "Origin: null\r\n").status, 403);
-  EXPECT_EQ(invoke("is_unlocked", body, "Origin: http://localhost:" + std::to_string(port) + "\r\n")
-                .status,
-            403);
-  EXPECT_EQ(invoke("is_unlocked", body, "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n")
-                .status,
-            200);
-  EXPECT_EQ(invoke("is_unlocked", body).status, 200);
-  // The page itself is no more another site's than the commands are.
-  EXPECT_EQ(http_exchange(port, "GET / HTTP/1.1\r\nOrigin: http://evil.example\r\n\r\n").status,
-            403);
-  EXPECT_EQ(http_exchange(port, "GET / HTTP/1.1\r\nOrigin: http://127.0.0.1:" +
-                                    std::to_string(port) + "\r\n\r\n")
-                .status,
-            http_exchange(port, "GET / HTTP/1.1\r\n\r\n").status);
+  const std::string bearer = "Authorization: Bearer " + token + "\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"no token", command(""), 401},
+      {"another token", command("Authorization: Bearer " + wrong + "\r\n"), 401},
+      {"the scheme in lower case", command("Authorization: bearer " + token + "\r\n"), 401},
+      {"the token", command(bearer), 200},
+      {"the token from the own origin", command(bearer + own_origin), 200},
+      {"the token from another site", command(bearer + "Origin: http://evil.example\r\n"), 403},
+      {"the token from an opaque origin", command(bearer + "Origin: null\r\n"), 403},
+      // The same port under another host name is another origin.
+      {"the token from localhost",
+       command(bearer + "Origin: http://localhost:" + std::to_string(port) + "\r\n"), 403},
+      // The page itself is no more another site's than the commands are.
+      {"the page", "GET / HTTP/1.1\r\n\r\n", 200},
+      {"the page from the own origin", "GET / HTTP/1.1\r\n" + own_origin + "\r\n", 200},
+      {"the page from another site", "GET / HTTP/1.1\r\nOrigin: http://evil.example\r\n\r\n", 403},
+  };
+  for (const Case& c : cases) EXPECT_EQ(http_exchange(port, c.request).status, c.status) << c.what;
 }
 
 TEST_F(DevhostEndToEnd, MalformedHttpIsRefusedAndTheHostKeepsServing) {
@@ -177,10 +176,18 @@ TEST_F(DevhostEndToEnd, TheLargestBodyIsAcceptedAndOneByteMoreRefused) {
   EXPECT_EQ(invoke("get_item", big).status, 413);
 }
 
-TEST_F(DevhostEndToEnd, PagePathsWithoutAPageAreNotFound) {
-  // Without a packed page every path is 404; with one, "/" serves it.
-  HttpAnswer page = http_exchange(port, "GET / HTTP/1.1\r\n\r\n");
-  EXPECT_TRUE(page.status == 404 || page.status == 200) << page.status;
+// The packed page is served at "/", and any path that names no file of it gets the page shell,
+// so that the page's own routes survive a reload.
+TEST_F(DevhostEndToEnd, ThePageIsServedAndUnknownPathsGetItsShell) {
+  const HttpAnswer page = http_exchange(port, "GET / HTTP/1.1\r\n\r\n");
+  ASSERT_EQ(page.status, 200) << page.body;
+  EXPECT_NE(page.head.find("Content-Type: text/html"), std::string::npos) << page.head;
+  EXPECT_NE(page.body.find("<html lang=\"de\">"), std::string::npos) << page.body.substr(0, 200);
+  for (const char* path : {"/index", "/no/such/page"}) {
+    const HttpAnswer shell = http_exchange(port, "GET " + std::string(path) + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(shell.status, 200) << path;
+    EXPECT_EQ(shell.body, page.body) << path;
+  }
 }
 
 // Service URLs that would send tokens in the clear to another machine are refused, as are

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/tests/lib/test_support.h"
-#include "core/src/json/describe.h"
 
 namespace qh::app {
 namespace {
@@ -129,8 +128,8 @@ TEST(Dispatcher, ALengthBeyondSixtyFourBitsIsAFloatingPointValue) {
   CommandHarness h;
   auto out = h.call("generate_password", R"({"length":18446744073709551616})");
   EXPECT_EQ(out.rejection_text(),
-            "invalid args `length` for command `generate_password`: invalid type: " +
-                json::describe_float(18446744073709551616.0) + ", expected u64");
+            "invalid args `length` for command `generate_password`: invalid type: floating "
+            "point `18446744073709551616.0`, expected u64");
 }
 
 TEST(Dispatcher, RawPayloadsAreRefusedForKeyedArguments) {

@@ -92,19 +92,21 @@ TEST(Listing, FavouritesComeFirst) {
   EXPECT_EQ(sorted_ids(items), (std::vector<std::string>{"b", "z", "a", "m"}));
 }
 
-TEST(Listing, TheSortAgreesWithTheComparison) {
+// Favourites first, then by the full lower case byte by byte, equal keys in vault order: "İ"
+// lowers to "i" and a combining dot above, "É" to "é" (C3 A9), "Σ" (a word of one letter, so
+// no final sigma) to "σ" (CF 83).
+TEST(Listing, TheSortOrdersFavouritesThenLowerCaseTitles) {
+  const std::pair<const char*, bool> titles[] = {
+      {"Zoo", true},     {"apple", false}, {"İstanbul", false}, {"istanbul", true},
+      {"apples", false}, {"ÉCOLE", false}, {"école", true},     {"", false},
+      {"Σ", false},      {"σ", true},      {"b", false},        {"B", false}};
   std::vector<vault::Item> items;
-  const char* titles[] = {"Zoo",   "apple", "İstanbul", "istanbul", "apples", "ÉCOLE",
-                          "école", "",      "Σ",        "σ",        "b",      "B"};
   for (std::size_t i = 0; i < std::size(titles); ++i) {
-    items.push_back(entry(titles[i], i % 3 == 0));
+    items.push_back(entry(titles[i].first, titles[i].second));
     items.back().id = std::to_string(i);
   }
-  std::vector<ItemSummary> expected = summarize_items(items);
-  std::stable_sort(expected.begin(), expected.end(), compare_summaries);
-  std::vector<ItemSummary> actual = summarize_items(items);
-  sort_summaries(actual);
-  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(sorted_ids(items), (std::vector<std::string>{"3", "0", "6", "9", "7", "1", "4", "10",
+                                                         "11", "2", "5", "8"}));
 }
 
 }  // namespace

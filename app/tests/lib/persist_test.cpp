@@ -3,9 +3,13 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/src/files/data_dir.h"
 #include "app/src/lib/vault_storage.h"
 #include "app/tests/lib/test_support.h"
 
@@ -166,21 +170,54 @@ TEST(Persist, VaultPathIsTheDataFolderJoinedWithTheFileName) {
   EXPECT_EQ(*path, h.data_dir() / "vault.qhaven");
 }
 
-TEST(Persist, NoHomeFolderIsAnUnknownPath) {
+// Sets environment variables back to what they were when the test ends.
+class SavedEnvironment {
+ public:
+  explicit SavedEnvironment(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  ~SavedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name, value->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// Without HOME and XDG_DATA_HOME no data folder is known: every way to it says so in the same
+// words, from the application handle up to the commands.
+TEST(Persist, WithoutAHomeFolderEveryWayToTheDataIsAnUnknownPath) {
   CommandHarness h;
-  std::optional<std::string> home, xdg;
-  if (const char* v = std::getenv("HOME")) home = v;
-  if (const char* v = std::getenv("XDG_DATA_HOME")) xdg = v;
+  const SavedEnvironment saved({"HOME", "XDG_DATA_HOME"});
   ::unsetenv("HOME");
   ::unsetenv("XDG_DATA_HOME");
-  shell::Call call{"vault_exists",
-                   shell::JsonPayload{"{}"},
-                   {},
-                   shell::AppHandle("org.quillhaven.test", std::nullopt, nullptr)};
-  auto out = h.call_with(call);
-  if (home) ::setenv("HOME", home->c_str(), 1);
-  if (xdg) ::setenv("XDG_DATA_HOME", xdg->c_str(), 1);
-  EXPECT_EQ(out.rejection_text(), "unknown path");
+  const shell::AppHandle no_home("org.quillhaven.test", std::nullopt, nullptr);
+  const auto error_of = [](const auto& result) {
+    return result ? std::string("<a folder>") : result.error();
+  };
+  const auto command = [&](const char* name, const char* payload) {
+    return h.call_with(shell::Call{name, shell::JsonPayload{payload}, {}, no_home})
+        .rejection_text();
+  };
+  const std::pair<const char*, std::string> ways[] = {
+      {"the application handle", error_of(no_home.app_data_dir())},
+      {"the data folder", error_of(files::data_dir(no_home))},
+      {"the vault file", error_of(vault_path(no_home))},
+      {"vault_exists", command("vault_exists", "{}")},
+      {"create_vault", command("create_vault", kMasterPasswordArgs)},
+      {"unlock_vault", command("unlock_vault", kMasterPasswordArgs)},
+  };
+  for (const auto& [way, text] : ways) EXPECT_EQ(text, "unknown path") << way;
+  EXPECT_EQ(h.call("is_unlocked").json, "false");
 }
 
 }  // namespace

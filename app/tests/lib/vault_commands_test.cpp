@@ -139,13 +139,21 @@ TEST(VaultLifecycle, AFailedUnlockKeepsTheOpenVault) {
   EXPECT_TRUE(h.call("get_item", R"({"id":"a"})").ok);
 }
 
+// Another program (a sync on another machine, a restored backup) may have replaced the file
+// while the vault was open: unlocking again shows what the file holds, not what was in memory.
 TEST(VaultLifecycle, UnlockWhileOpenReadsTheFileAfresh) {
   CommandHarness h;
   ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
-  ASSERT_TRUE(h.call("save_item", R"({"item":{"id":"a","kind":"note","title":"saved"}})").ok);
+  ASSERT_TRUE(h.call("save_item", R"({"item":{"id":"a","kind":"note","title":"on disk"}})").ok);
+  const std::string older_file = read_file(h.vault_file());
+  ASSERT_TRUE(h.call("save_item", R"({"item":{"id":"b","kind":"note","title":"in memory"}})").ok);
+  std::ofstream(h.vault_file(), std::ios::binary | std::ios::trunc) << older_file;
+
   ASSERT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
-  auto listed = h.call("list_items");
-  EXPECT_NE(listed.json.find("\"saved\""), std::string::npos) << listed.json;
+  EXPECT_EQ(h.call("list_items").json,
+            R"([{"id":"a","kind":"note","title":"on disk","subtitle":"","favorite":false,)"
+            R"("has_totp":false}])");
+  EXPECT_EQ(h.call("get_item", R"({"id":"b"})").rejection_text(), "Eintrag nicht gefunden.");
 }
 
 TEST(VaultLifecycle, LockTwiceSucceedsAndLocks) {

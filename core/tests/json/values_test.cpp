@@ -33,48 +33,66 @@ struct Case {
   std::string outcome;
 };
 
-TEST(ReadU32, RangeAndKinds) {
-  const Case cases[] = {
-      {"0", "0"},
-      {"30", "30"},
-      {"4294967295", "4294967295"},
-      {"4294967296", "invalid value: integer `4294967296`, expected u32 at line 1 column 10"},
-      {"-6", "invalid value: integer `-6`, expected u32 at line 1 column 2"},
-      {"6.0", "invalid type: floating point `6.0`, expected u32 at line 1 column 3"},
-      {"-0", "invalid type: floating point `-0.0`, expected u32 at line 1 column 2"},
-      {"3e1", "invalid type: floating point `30.0`, expected u32 at line 1 column 3"},
-      {"\"6\"", "invalid type: string \"6\", expected u32 at line 1 column 3"},
-      {"null", "invalid type: null, expected u32 at line 1 column 4"},
-      {"true", "invalid type: boolean `true`, expected u32 at line 1 column 4"},
-      {"[6]", "invalid type: sequence, expected u32 at line 1 column 1"},
-      {"{}", "invalid type: map, expected u32 at line 1 column 1"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(outcome<std::uint32_t>(c.text, read_u32), c.outcome);
+// One document read by each integer reader. A cell is the value read, or the start of the
+// error, which goes on ", expected <reader> at line 1 column <column>".
+struct IntegerCase {
+  std::string text;
+  int column;
+  std::string u32, u64, i64;
+};
+
+std::string expected_outcome(const std::string& cell, std::string_view reader, int column) {
+  if (!cell.starts_with("invalid ")) return cell;
+  return cell + ", expected " + std::string(reader) + " at line 1 column " + std::to_string(column);
 }
 
-TEST(ReadU64, RangeAndKinds) {
-  const Case cases[] = {
-      {"18446744073709551615", "18446744073709551615"},
-      {"18446744073709551616",
-       "invalid type: floating point `18446744073709551616.0`, expected u64 at line 1 column 20"},
-      {"-1", "invalid value: integer `-1`, expected u64 at line 1 column 2"},
-      {"30.0", "invalid type: floating point `30.0`, expected u64 at line 1 column 4"},
+TEST(ReadIntegers, RangeAndKindsOfEachReader) {
+  const std::string float_30 = "invalid type: floating point `30.0`";
+  const IntegerCase cases[] = {
+      {"0", 1, "0", "0", "0"},
+      {"30", 2, "30", "30", "30"},
+      {"4294967295", 10, "4294967295", "4294967295", "4294967295"},
+      {"4294967296", 10, "invalid value: integer `4294967296`", "4294967296", "4294967296"},
+      {"-6", 2, "invalid value: integer `-6`", "invalid value: integer `-6`", "-6"},
+      {"9223372036854775807", 19, "invalid value: integer `9223372036854775807`",
+       "9223372036854775807", "9223372036854775807"},
+      {"9223372036854775808", 19, "invalid value: integer `9223372036854775808`",
+       "9223372036854775808", "invalid value: integer `9223372036854775808`"},
+      {"-9223372036854775808", 20, "invalid value: integer `-9223372036854775808`",
+       "invalid value: integer `-9223372036854775808`", "-9223372036854775808"},
+      {"18446744073709551615", 20, "invalid value: integer `18446744073709551615`",
+       "18446744073709551615", "invalid value: integer `18446744073709551615`"},
+      // Beyond 64 bits either way a number is a floating-point value.
+      {"18446744073709551616", 20, "invalid type: floating point `18446744073709551616.0`",
+       "invalid type: floating point `18446744073709551616.0`",
+       "invalid type: floating point `18446744073709551616.0`"},
+      {"-9223372036854775809", 20, "invalid type: floating point `-9223372036854775808.0`",
+       "invalid type: floating point `-9223372036854775808.0`",
+       "invalid type: floating point `-9223372036854775808.0`"},
+      {"6.0", 3, "invalid type: floating point `6.0`", "invalid type: floating point `6.0`",
+       "invalid type: floating point `6.0`"},
+      {"1.5", 3, "invalid type: floating point `1.5`", "invalid type: floating point `1.5`",
+       "invalid type: floating point `1.5`"},
+      {"3e1", 3, float_30, float_30, float_30},
+      {"30.0", 4, float_30, float_30, float_30},
+      {"-0", 2, "invalid type: floating point `-0.0`", "invalid type: floating point `-0.0`",
+       "invalid type: floating point `-0.0`"},
+      {"\"6\"", 3, "invalid type: string \"6\"", "invalid type: string \"6\"",
+       "invalid type: string \"6\""},
+      {"null", 4, "invalid type: null", "invalid type: null", "invalid type: null"},
+      {"true", 4, "invalid type: boolean `true`", "invalid type: boolean `true`",
+       "invalid type: boolean `true`"},
+      {"[6]", 1, "invalid type: sequence", "invalid type: sequence", "invalid type: sequence"},
+      {"{}", 1, "invalid type: map", "invalid type: map", "invalid type: map"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome<std::uint64_t>(c.text, read_u64), c.outcome);
-}
-
-TEST(ReadI64, RangeAndKinds) {
-  const Case cases[] = {
-      {"-5", "-5"},
-      {"9223372036854775807", "9223372036854775807"},
-      {"-9223372036854775808", "-9223372036854775808"},
-      {"9223372036854775808",
-       "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 19"},
-      {"-9223372036854775809",
-       "invalid type: floating point `-9223372036854775808.0`, expected i64 at line 1 column 20"},
-      {"1.5", "invalid type: floating point `1.5`, expected i64 at line 1 column 3"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(outcome<std::int64_t>(c.text, read_i64), c.outcome);
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome<std::uint32_t>(c.text, read_u32), expected_outcome(c.u32, "u32", c.column))
+        << c.text;
+    EXPECT_EQ(outcome<std::uint64_t>(c.text, read_u64), expected_outcome(c.u64, "u64", c.column))
+        << c.text;
+    EXPECT_EQ(outcome<std::int64_t>(c.text, read_i64), expected_outcome(c.i64, "i64", c.column))
+        << c.text;
+  }
 }
 
 TEST(ReadBoolAndString, AcceptOnlyTheirKind) {
