@@ -239,10 +239,11 @@ TEST(ReadFile, TheBoundHoldsForWhatIsReadNotOnlyForTheReportedSize) {
   for (const Case& c :
        {Case{exact, 100, true}, Case{exact, 99, false}, Case{"/proc/self/status", 16, false}}) {
     auto text = read_text_file(c.path, c.max_bytes);
-    EXPECT_EQ(text.has_value(), c.read) << c.path << " " << c.max_bytes;
     if (c.read) {
+      ASSERT_TRUE(text) << c.path << " " << c.max_bytes << ": " << text.error();
       EXPECT_EQ(text->size(), c.max_bytes);
     } else {
+      ASSERT_FALSE(text) << c.path << " " << c.max_bytes;
       EXPECT_EQ(text.error(), "„" + c.path.string() + "“ ist größer als " +
                                   std::to_string(c.max_bytes) + " Bytes und wird nicht gelesen.");
     }

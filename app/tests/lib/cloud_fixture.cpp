@@ -195,7 +195,10 @@ std::uint16_t redirect_port(const std::string& authorization_url) {
 std::string sealed_vault(std::string_view password, const std::vector<std::string>& titles,
                          std::int64_t updated_at) {
   auto vault = vault::OpenVault::create(password, vault::KdfParams{8, 1, 1}, sys::system_random());
-  EXPECT_TRUE(vault);
+  if (!vault) {
+    ADD_FAILURE() << "no vault made: " << vault.error().message();
+    return {};
+  }
   for (const std::string& title : titles) {
     vault::Item item;
     item.id = "c-" + title;

@@ -3,11 +3,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "shell/src/gtk/updater.h"
+#include "tests/source_dir.h"
 
 namespace qh::app {
 namespace {
@@ -138,10 +138,11 @@ TEST(BuildContext, DefaultWindowIconIsTheIcosSmallestImage) {
   ASSERT_EQ(ctx.default_window_icon.height, 16u);
   ASSERT_EQ(ctx.default_window_icon.rgba.size(), 1024u);
 
-  const char* root = std::getenv("QH_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
-  std::ifstream in(std::string(root) + "/app/icons/icon.ico", std::ios::binary);
+  const auto icon_file = tests::source_dir() / "app/icons/icon.ico";
+  std::ifstream in(icon_file, std::ios::binary);
+  ASSERT_TRUE(in) << "cannot read " << icon_file;
   const std::string ico((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(ico.size(), 6u + 16u) << icon_file;
   const auto u32 = [&](std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(ico[at])) |
            static_cast<std::uint32_t>(static_cast<unsigned char>(ico[at + 1])) << 8 |

@@ -33,7 +33,11 @@ class SessionStoreTest : public ::testing::Test {
     std::ofstream(file(), std::ios::binary) << text;
   }
   // The members of the file as stored, tokens in their stored text form.
-  Session stored() const { return session_from_json(file_text()).value(); }
+  Session stored() const {
+    auto session = session_from_json(file_text());
+    EXPECT_TRUE(session) << session.error().display();
+    return session ? *session : Session{};
+  }
 
   TempFolder folder_;
   shell::AppHandle app_{"app.quillhaven.test", folder_.path(), nullptr};
@@ -113,7 +117,9 @@ TEST_F(SessionStoreTest, ProtectedTokenThatDoesNotOpenMakesTheFileUnreadable) {
     Session on_disk;
   };
   Session under_other_key = good;
-  under_other_key.refresh_token = *seal_token(other, "refresh_token", "rt", sys::system_random());
+  const auto other_sealed = seal_token(other, "refresh_token", "rt", sys::system_random());
+  ASSERT_TRUE(other_sealed);
+  under_other_key.refresh_token = *other_sealed;
   Session swapped = good;
   std::swap(swapped.access_token, swapped.refresh_token);
   Session tampered = good;

@@ -54,7 +54,9 @@ TEST(SealToken, FailingRandomSourceSealsNothing) {
 
 TEST(OpenToken, RefusesEverythingThatIsNotItsOwnSealedToken) {
   const SessionKey key = key_filled_with(7);
-  const std::string sealed = *seal_token(key, "access_token", "secret", sys::system_random());
+  const auto sealed_token = seal_token(key, "access_token", "secret", sys::system_random());
+  ASSERT_TRUE(sealed_token);
+  const std::string sealed = *sealed_token;
   std::string flipped = sealed;
   flipped[kProtectedTokenMarker.size() + 40] ^= 1;  // inside the ciphertext's Base64
   struct Case {

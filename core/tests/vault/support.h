@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -14,6 +13,7 @@
 #include "core/src/vault/kdf.h"
 #include "core/src/vault/open_vault.h"
 #include "core/src/vault/vault_file.h"
+#include "tests/source_dir.h"
 
 namespace qh::vault::testing {
 
@@ -43,8 +43,7 @@ class CountingRandom final : public sys::RandomSource {
 };
 
 inline std::string read_fixture(const std::string& name) {
-  const char* root = std::getenv("QH_SOURCE_DIR");
-  const std::string path = std::string(root ? root : ".") + "/core/tests/vault/fixtures/" + name;
+  const std::string path = (tests::source_dir() / "core/tests/vault/fixtures" / name).string();
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("missing fixture " + path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -139,6 +139,7 @@ TEST_F(UnlockOrder, TheDerivationComesBeforeTheWrappedKey) {
         << c.what << ": got " << opened.error().message();
   }
   auto both = OpenVault::unlock(broken(cases.back()), "pw");
+  ASSERT_FALSE(both);
   EXPECT_NE(both.error().detail().find("m_cost 7"), std::string::npos);
 }
 

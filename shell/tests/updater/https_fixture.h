@@ -4,12 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "shell/tests/updater/signing_fixture.h"
+#include "tests/source_dir.h"
 
 // A local HTTPS update server (update_server.mjs under Node) with a certificate from a test
 // authority that the test makes itself; the updater trusts that authority through its CA file.
@@ -37,12 +37,6 @@ struct TestAuthority {
   }
 };
 
-inline std::filesystem::path source_dir() {
-  const char* dir = std::getenv("QH_SOURCE_DIR");
-  if (dir == nullptr) throw std::runtime_error("QH_SOURCE_DIR is not set");
-  return dir;
-}
-
 // The server runs until the object goes; its replies are whatever `routes_file` holds when a
 // request comes in.
 class UpdateServer {
@@ -52,7 +46,8 @@ class UpdateServer {
     write_file(routes_file_, "{}");
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const std::string script = (source_dir() / "shell/tests/updater/update_server.mjs").string();
+    const std::string script =
+        (tests::source_dir() / "shell/tests/updater/update_server.mjs").string();
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], STDOUT_FILENO);

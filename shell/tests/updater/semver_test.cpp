@@ -48,8 +48,10 @@ TEST(SemVer, OrdersByPrecedence) {
 }
 
 TEST(SemVer, IgnoresTheBuildPart) {
-  EXPECT_EQ(compare(*parse_semver("0.2.0+a"), *parse_semver("0.2.0+b")),
-            std::strong_ordering::equal);
+  const auto a = parse_semver("0.2.0+a");
+  const auto b = parse_semver("0.2.0+b");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(compare(*a, *b), std::strong_ordering::equal);
 }
 
 }  // namespace

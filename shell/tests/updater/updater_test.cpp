@@ -55,7 +55,9 @@ class UpdaterTest : public ::testing::Test {
   UpdaterConfig config() const {
     UpdaterConfig c;
     c.endpoints = {server.url("/latest.json")};
-    c.key = *parse_minisign_public_key(key_->pubkey());
+    auto key = parse_minisign_public_key(key_->pubkey());
+    EXPECT_TRUE(key) << key.error();
+    if (key) c.key = *key;
     c.ca_file = authority_->ca_file.string();
     c.target = target;
     // Short enough for the stalling servers, long enough for a loaded test machine.

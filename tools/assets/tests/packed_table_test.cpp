@@ -3,7 +3,6 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +11,7 @@
 
 #include "shell/src/assets/asset_set.h"
 #include "shell/src/assets/embedded.h"
+#include "tests/source_dir.h"
 
 namespace qh::shell {
 const AssetTable& fixture_asset_table();
@@ -19,12 +19,8 @@ const AssetTable& fixture_asset_table();
 namespace {
 
 namespace fs = std::filesystem;
+using tests::source_dir;
 using Bytes = std::vector<std::uint8_t>;
-
-fs::path source_dir() {
-  const char* dir = std::getenv("QH_SOURCE_DIR");
-  return dir ? fs::path(dir) : fs::current_path();
-}
 
 Bytes read_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
