@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/src/json/value.h"
 #include "core/src/vault/item.h"
@@ -26,6 +27,21 @@ class CommandArgs {
   std::expected<std::uint64_t, std::string> unsigned_integer(std::string_view key);
   std::expected<bool, std::string> boolean(std::string_view key);
   std::expected<vault::Item, std::string> item(std::string_view key);
+
+  // The argument as `T`, one of the types the getters above give.
+  template <class T>
+  std::expected<T, std::string> take(std::string_view key) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      return string(key);
+    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+      return unsigned_integer(key);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return boolean(key);
+    } else {
+      static_assert(std::is_same_v<T, vault::Item>, "no getter gives this type");
+      return item(key);
+    }
+  }
 
  private:
   std::expected<const json::Value*, std::string> member(std::string_view key);
