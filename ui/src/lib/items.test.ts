@@ -29,6 +29,13 @@ describe('search filter', () => {
   ])('%j keeps %j', (search, ids) => {
     expect(filterItems(items, search).map((i) => i.id)).toEqual(ids);
   });
+
+  it('searches a new listing by its own texts, after an earlier listing was searched', () => {
+    expect(filterItems(items, 'git').map((i) => i.id)).toEqual(['1', '2']);
+    const reloaded = [summary('1', 'Forum'), summary('2', 'Bank', 'ada'), summary('5', 'Gitea'), items[3]];
+    expect(filterItems(reloaded, 'git').map((i) => i.id)).toEqual(['5']);
+    expect(filterItems(reloaded, 'ada').map((i) => i.id)).toEqual(['2']);
+  });
 });
 
 describe('formatCode', () => {

@@ -49,13 +49,27 @@ export function kindIcon(kind: string): string {
   }
 }
 
+// The lower-cased title and subtitle of every entry of a listing, made on its first search and
+// kept for as long as the listing lives: lower-casing ten thousand entries on every keystroke
+// would cost more than the rest of the keystroke. A listing is replaced whole, never changed in
+// place, so its texts stay valid.
+const loweredTexts = new WeakMap<ItemSummary[], string[]>();
+
+function lowered(items: ItemSummary[]): string[] {
+  let texts = loweredTexts.get(items);
+  if (!texts) {
+    texts = items.flatMap((item) => [item.title.toLowerCase(), item.subtitle.toLowerCase()]);
+    loweredTexts.set(items, texts);
+  }
+  return texts;
+}
+
 // Entries whose title or subtitle contains the trimmed, lower-cased search text, in list order.
 export function filterItems(items: ItemSummary[], search: string): ItemSummary[] {
   const q = search.trim().toLowerCase();
   if (!q) return items;
-  return items.filter(
-    (item) => item.title.toLowerCase().includes(q) || item.subtitle.toLowerCase().includes(q),
-  );
+  const texts = lowered(items);
+  return items.filter((_, i) => texts[2 * i].includes(q) || texts[2 * i + 1].includes(q));
 }
 
 // A plain JSON copy that shares nothing with its source (a working copy, a save's argument).
