@@ -310,8 +310,13 @@ constexpr std::string_view kSearch = R"JS(
   const [text] = arguments;
   const field = await until('the search field', () => document.querySelector('input.search'));
   const list = document.querySelector('.list');
+  let changedAt;
   const changed = new Promise((resolve) => {
-    const observer = new MutationObserver(() => { observer.disconnect(); resolve(painted()); });
+    const observer = new MutationObserver(() => {
+      observer.disconnect();
+      changedAt = performance.now();
+      resolve(painted());
+    });
     observer.observe(list, { childList: true, subtree: true, characterData: true });
   });
   const typed = performance.now();
@@ -321,20 +326,21 @@ constexpr std::string_view kSearch = R"JS(
   const q = text.toLowerCase();
   const wrong = rows.filter((row) => !row.textContent.toLowerCase().includes(q)).length;
   if (rows.length === 0 || wrong > 0) throw new Error(rows.length + ' rows, ' + wrong + ' not matching ' + text);
-  done(JSON.stringify({ painted: frame - typed, rows: rows.length }));
+  done(JSON.stringify({ painted: frame - typed, changed: changedAt - typed, rows: rows.length }));
 })().catch(fail);
 )JS";
 
-// Opens the "2FA" tab and waits until every card shows a code.
+// Opens the "2FA" tab and waits until every card built (those in view) shows a code.
 constexpr std::string_view kOpenCodes = R"JS(
 (async () => {
   const [cards] = arguments;
   (await until('the 2FA tab', () => button('2FA'))).click();
-  await until(cards + ' cards with codes', () => {
+  const built = await until('cards with codes', () => {
     const codes = [...document.querySelectorAll('.totp-code')];
-    return codes.length === cards && codes.every((code) => /\d/.test(code.textContent));
+    const ready = codes.length > 0 && codes.length <= cards && codes.every((code) => /\d/.test(code.textContent));
+    return ready && codes.length;
   });
-  done(JSON.stringify({}));
+  done(JSON.stringify({ built }));
 })().catch(fail);
 )JS";
 
@@ -390,6 +396,7 @@ constexpr std::string_view kWatchRefreshRuns = R"JS(
     result.push({
       run: frame.frame - start,
       requests: answered - start,
+      changed: frame.at - start,
       overlapped: starts.length > run + 1 && starts[run + 1].call.sent < answered,
     });
   }
@@ -474,13 +481,15 @@ int main(int, char** argv) {
       const Value widened = driver.run(script(kSearch), "[\"\"]");
       cleared.push_back(number(widened, "painted"));
       std::printf(
-          "search %d: \"%s\" painted after %.1f ms (%.0f rows built), emptied after %.1f ms\n",
-          run + 1, std::string(kSearchKey).c_str(), typed.back(), number(narrowed, "rows"),
-          cleared.back());
+          "search %d: \"%s\" in the DOM after %.1f ms, painted after %.1f ms (%.0f rows "
+          "built); emptied: in the DOM after %.1f ms, painted after %.1f ms\n",
+          run + 1, std::string(kSearchKey).c_str(), number(narrowed, "changed"), typed.back(),
+          number(narrowed, "rows"), number(widened, "changed"), cleared.back());
     }
 
     const std::string code_args = "[" + std::to_string(kEntriesWithCode) + "]";
-    driver.run(script(kOpenCodes), code_args);
+    const double built = number(driver.run(script(kOpenCodes), code_args), "built");
+    std::printf("2FA tab: %.0f of %d cards built\n", built, kEntriesWithCode);
 
     std::vector<double> refresh, requests;
     bool overlapped = false;
@@ -492,8 +501,10 @@ int main(int, char** argv) {
         refresh.push_back(number(run, "run"));
         requests.push_back(number(run, "requests"));
         if (const Value* flag = run.find("overlapped"); flag && flag->as_bool()) overlapped = true;
-        std::printf("code refresh %zu: cards painted after %.1f ms, its requests took %.1f ms\n",
-                    refresh.size(), refresh.back(), requests.back());
+        std::printf(
+            "code refresh %zu: requests took %.1f ms, cards in the DOM after %.1f ms, "
+            "painted after %.1f ms\n",
+            refresh.size(), requests.back(), number(run, "changed"), refresh.back());
       }
     }
 
