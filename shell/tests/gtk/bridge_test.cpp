@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 #include <webkit/webkit.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/src/json/parse.h"
-#include "core/src/json/writer.h"
 #include "shell/src/gtk/app.h"
 #include "shell/src/gtk/bridge.h"
 #include "shell/src/gtk/opener.h"
@@ -33,14 +36,44 @@ bool spin_until(const std::function<bool()>& done, double seconds = 20) {
   return true;
 }
 
-void spin_for(double seconds) {
-  spin_until([] { return false; }, seconds);
-}
+// Every navigation any web view is asked to decide on. An emission hook runs before the
+// window's own handler, which decides and ends the emission, so no handler of ours would see it.
+class NavigationWatch {
+ public:
+  NavigationWatch()
+      : signal_(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW)),
+        hook_(g_signal_add_emission_hook(signal_, 0, &NavigationWatch::on_decide, this, nullptr)) {}
+  ~NavigationWatch() { g_signal_remove_emission_hook(signal_, hook_); }
+  NavigationWatch(const NavigationWatch&) = delete;
+  NavigationWatch& operator=(const NavigationWatch&) = delete;
+
+  bool asked_for(std::string_view uri) const {
+    return std::find(asked_.begin(), asked_.end(), uri) != asked_.end();
+  }
+
+ private:
+  static gboolean on_decide(GSignalInvocationHint*, guint count, const GValue* values,
+                            gpointer self) {
+    if (count < 3 || g_value_get_enum(&values[2]) != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+      return TRUE;
+    auto* decision = WEBKIT_NAVIGATION_POLICY_DECISION(g_value_get_object(&values[1]));
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    static_cast<NavigationWatch*>(self)->asked_.emplace_back(uri != nullptr ? uri : "");
+    return TRUE;  // stay connected
+  }
+
+  guint signal_;
+  gulong hook_;
+  std::vector<std::string> asked_;
+};
 
 struct Recorded {
   std::mutex mutex;
   std::vector<std::string> calls;  // "name payload"
   std::vector<std::string> launched;
+  std::optional<Resolver> held;  // the call of "later", which the test answers itself
 
   std::size_t call_count() {
     std::lock_guard lock(mutex);
@@ -96,11 +129,8 @@ class BridgeTest : public ::testing::Test {
       } else if (call.name == "fail") {
         call.resolver.reject_text("Vault ist gesperrt.");
       } else if (call.name == "later") {
-        // Answered from another thread after the handler has returned.
-        std::thread([resolver = call.resolver] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(30));
-          resolver.resolve("\"late\"");
-        }).detach();
+        std::lock_guard lock(recorded->mutex);
+        recorded->held = call.resolver;
       } else {
         return false;
       }
@@ -122,12 +152,22 @@ class BridgeTest : public ::testing::Test {
     return page_in(app->main_web_view(), body, arguments);
   }
 
+  struct Outcome {
+    bool done = false;
+    std::string json;
+  };
+
   static std::string page_in(WebKitWebView* view, const std::string& body,
                              GVariant* arguments = nullptr) {
-    struct Outcome {
-      bool done = false;
-      std::string json;
-    } outcome;
+    Outcome outcome;
+    start_in(view, body, arguments, outcome);
+    EXPECT_TRUE(spin_until([&] { return outcome.done; })) << body;
+    return outcome.json;
+  }
+
+  // Starts `body` as page() does; `outcome` is filled when it has run.
+  static void start_in(WebKitWebView* view, const std::string& body, GVariant* arguments,
+                       Outcome& outcome) {
     webkit_web_view_call_async_javascript_function(
         view, body.c_str(), -1, arguments, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
@@ -147,8 +187,6 @@ class BridgeTest : public ::testing::Test {
           out->done = true;
         },
         &outcome);
-    EXPECT_TRUE(spin_until([&] { return outcome.done; }));
-    return outcome.json;
   }
 
   struct Settled {
@@ -156,16 +194,29 @@ class BridgeTest : public ::testing::Test {
     std::string text;  // the resolved body text, or the rejection's message
   };
 
-  // Posts `message` as the page's bridge does and reports how the promise settled.
-  static Settled post(const std::string& message, WebKitWebView* view = nullptr) {
+  static constexpr const char* kPostMessage =
+      "try { return {ok: true, text: await window.webkit.messageHandlers.ipc.postMessage(m)}; }"
+      " catch (e) { return {ok: false, text: e.message}; }";
+
+  static GVariant* message_argument(const std::string& message) {
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert(&dict, "m", "s", message.c_str());
-    return settle(page_in(
-        view != nullptr ? view : app->main_web_view(),
-        "try { return {ok: true, text: await window.webkit.messageHandlers.ipc.postMessage(m)}; }"
-        " catch (e) { return {ok: false, text: e.message}; }",
-        g_variant_dict_end(&dict)));
+    return g_variant_dict_end(&dict);
+  }
+
+  // Posts `message` as the page's bridge does and reports how the promise settled.
+  static Settled post(const std::string& message, WebKitWebView* view = nullptr) {
+    return settle(page_in(view != nullptr ? view : app->main_web_view(), kPostMessage,
+                          message_argument(message)));
+  }
+
+  // A refused navigation leaves no trace to wait for: once the view has been asked about `uri`,
+  // a script's round trip to the page, which comes after the decision's answer, lets a load that
+  // was wrongly allowed report its start first.
+  static void wait_until_decided(const NavigationWatch& watch, std::string_view uri) {
+    ASSERT_TRUE(spin_until([&] { return watch.asked_for(uri); })) << uri;
+    page("return null;");
   }
 
   static Settled settle(const std::string& json) {
@@ -216,7 +267,21 @@ TEST_F(BridgeTest, RejectionCarriesTheJsonText) {
 }
 
 TEST_F(BridgeTest, AnswerFromAnotherThreadReachesThePage) {
-  const Settled answer = post(R"({"cmd":"later"})");
+  Outcome outcome;
+  start_in(app->main_web_view(), kPostMessage, message_argument(R"({"cmd":"later"})"), outcome);
+  // The handler has returned once the main loop is back here with the call held.
+  ASSERT_TRUE(spin_until([] {
+    std::lock_guard lock(recorded->mutex);
+    return recorded->held.has_value();
+  }));
+  Resolver resolver = [] {
+    std::lock_guard lock(recorded->mutex);
+    return *std::exchange(recorded->held, std::nullopt);
+  }();
+  std::thread([&resolver] { resolver.resolve("\"late\""); }).join();
+  EXPECT_FALSE(outcome.done);
+  ASSERT_TRUE(spin_until([&] { return outcome.done; }));
+  const Settled answer = settle(outcome.json);
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.text, R"("late")");
 }
@@ -294,9 +359,15 @@ TEST_F(BridgeTest, RequestPathsAreDecodedOnce) {
   }
 }
 
+// Another host under the program's own scheme is another origin. A refused navigation of the
+// page leaves no trace, so the test waits for the view to be asked and a round trip after that;
+// a wrongly allowed load to another site would first wait for a fresh web process and could
+// still be unseen then, which is why the target stays on the own scheme. The program's own
+// loads of a foreign page are refused below, where the view's report is something to wait for.
 TEST_F(BridgeTest, NavigationAwayFromTheOwnOriginIsRefused) {
-  page("location.href = 'https://example.invalid/'; return null;");
-  spin_for(0.5);
+  const NavigationWatch watch;
+  page("location.href = 'quillhaven://foreign.example/index.html'; return null;");
+  wait_until_decided(watch, "quillhaven://foreign.example/index.html");
   EXPECT_STREQ(webkit_web_view_get_uri(app->main_web_view()), "quillhaven://localhost/index.html");
   EXPECT_EQ(page("return document.title;"), R"("Bridge fixture")");
 }
@@ -321,10 +392,25 @@ TEST_F(BridgeTest, NewWindowLinksGoToTheOpener) {
   EXPECT_STREQ(webkit_web_view_get_uri(app->main_web_view()), "quillhaven://localhost/index.html");
 }
 
+// A load the program itself starts shows its address at once; once the load is refused, the
+// view reports its own page's address again, which is the sign to look at the page.
 TEST_F(BridgeTest, ForeignContentCannotLoad) {
   WebKitWebView* view = app->main_web_view();
+  const NavigationWatch watch;
+  std::vector<std::string> reported;  // every address the view reported, in order
+  const gulong handler = g_signal_connect(
+      view, "notify::uri", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer list) {
+        static_cast<std::vector<std::string>*>(list)->emplace_back(
+            webkit_web_view_get_uri(WEBKIT_WEB_VIEW(object)));
+      }),
+      &reported);
   webkit_web_view_load_html(view, "<title>foreign</title>", "https://foreign.example/");
-  spin_for(0.3);
+  EXPECT_TRUE(spin_until([&] {
+    return watch.asked_for("https://foreign.example/") && !reported.empty() &&
+           reported.back() == "quillhaven://localhost/index.html";
+  })) << "reported: "
+      << ::testing::PrintToString(reported);
+  g_signal_handler_disconnect(view, handler);
   EXPECT_STREQ(webkit_web_view_get_uri(view), "quillhaven://localhost/index.html");
   EXPECT_EQ(page("return document.title;"), R"("Bridge fixture")");
 }
@@ -350,9 +436,9 @@ TEST_F(BridgeTest, CallsFromAForeignOriginAreRefused) {
     ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view); }));
     const Settled answer = post(R"({"cmd":"is_unlocked"})", view);
     EXPECT_FALSE(answer.ok);
-    std::string expected;
-    json::write_string(expected, Bridge::foreign_origin_text("https://foreign.example/"));
-    EXPECT_EQ(answer.text, expected);
+    EXPECT_EQ(answer.text,
+              R"("Calls from https://foreign.example/ are not allowed: only the program's own )"
+              R"(page may call commands")");
   }
   EXPECT_EQ(handled, 0);
   g_object_unref(view);
