@@ -54,20 +54,29 @@ describe('start-up', () => {
     page.stop();
   });
 
-  it('keeps an update the check finds and ignores a failing check', async () => {
-    const found = new PageState(
-      fakeApi({ isUnlocked: () => false, vaultExists: () => true, checkUpdate: () => ({ rid: 3, version: '0.3.0' }) }),
+  // The start does not wait for the check; the test waits for the answer the page got, whose
+  // handlers the page attached first, so they have run once this wait is over.
+  const checkAnswered = async (api: ReturnType<typeof fakeApi>) => {
+    const answer = vi.mocked(api.checkUpdate).mock.results[0]?.value;
+    expect(answer).toBeInstanceOf(Promise);
+    await answer.then(
+      () => {},
+      () => {},
     );
+  };
+
+  it('keeps an update the check finds and ignores a failing check', async () => {
+    const foundApi = fakeApi({ isUnlocked: () => false, vaultExists: () => true, checkUpdate: () => ({ rid: 3, version: '0.3.0' }) });
+    const found = new PageState(foundApi);
     await found.start();
-    await vi.advanceTimersByTimeAsync(0);
+    await checkAnswered(foundApi);
     expect(found.update.pendingUpdate?.version).toBe('0.3.0');
     found.stop();
 
-    const failing = new PageState(
-      fakeApi({ isUnlocked: () => false, vaultExists: () => true, checkUpdate: () => Promise.reject('offline') }),
-    );
+    const failingApi = fakeApi({ isUnlocked: () => false, vaultExists: () => true, checkUpdate: () => Promise.reject('offline') });
+    const failing = new PageState(failingApi);
     await failing.start();
-    await vi.advanceTimersByTimeAsync(0);
+    await checkAnswered(failingApi);
     expect(failing.update.pendingUpdate).toBeNull();
     expect(failing.feedback.error).toBe('');
     failing.stop();
