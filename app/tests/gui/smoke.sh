@@ -53,12 +53,15 @@ shoot() {
   grep -q "minimum size: 880 by 560" <<<"$hints" || fail "no minimum size of 880 x 560: $hints"
   ! grep -q "maximum size" <<<"$hints" || fail "the window has a maximum size: $hints"
   grep -q "Icon (16 x 16)" <<<"$hints" || fail "the window shows no 16 x 16 icon"
-  # Settled: two pictures in a row alike, and more than a blank surface.
+  # Settled on a screen the start-up round trip chose: two pictures in a row alike, showing a
+  # card with its fields and button. Until the page has its answers it shows the brand alone on
+  # the background, some 300 colours, which a slow start may keep up for any time; a card brings
+  # the count to about a thousand.
+  local colours=0
   for i in $(seq 80); do
     import -window "$window" "$work/shot$i.png" 2>/dev/null || { sleep 0.25; continue; }
-    local colours
     colours=$(convert "$work/shot$i.png" -format %k info:)
-    if [[ -n $previous && $colours -gt 16 ]] &&
+    if [[ -n $previous && $colours -gt 600 ]] &&
       [[ $(compare -metric AE "$previous" "$work/shot$i.png" null: 2>&1 || true) == 0 ]]; then
       cp "$work/shot$i.png" "$picture"
       break
@@ -66,7 +69,7 @@ shoot() {
     previous=$work/shot$i.png
     sleep 0.25
   done
-  [[ -f $picture ]] || fail "the window never settled on a rendered page"
+  [[ -f $picture ]] || fail "the window never settled on a screen of the page ($colours colours)"
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
