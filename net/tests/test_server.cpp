@@ -1,8 +1,5 @@
 #include "net/tests/test_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
 
 namespace qh::net::test {
 namespace {
@@ -70,58 +66,34 @@ void Peer::wait_for_close(std::chrono::milliseconds limit) {
 }
 
 TestServer::TestServer(Handler handler) : handler_(std::move(handler)) {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (listen_fd_ < 0 ||
-      ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listen_fd_, 64) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::pipe2(wake_, O_CLOEXEC) != 0) {
-    throw std::runtime_error("test server cannot listen");
-  }
-  port_ = ntohs(address.sin_port);
-  acceptor_ = std::thread([this] { accept_loop(); });
+  accepting_ = std::thread([this] {
+    int count = 0;
+    acceptor_.accept_until_stopped([&](int fd) {
+      std::lock_guard lock(mutex_);
+      open_fds_.push_back(fd);
+      connections_.emplace_back([this, fd, connection = ++count] { serve(fd, connection); });
+    });
+  });
 }
 
 TestServer::~TestServer() {
-  (void)!::write(wake_[1], "x", 1);
-  acceptor_.join();
+  acceptor_.stop();
+  accepting_.join();
   {
     std::lock_guard lock(mutex_);
     // Unblocks handlers that wait on their connection.
     for (const int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
   }
   for (std::thread& t : connections_) t.join();
-  ::close(listen_fd_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
 }
 
 std::string TestServer::url(std::string_view target) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(target);
+  return acceptor_.url("http", target);
 }
 
 std::vector<Received> TestServer::received() const {
   std::lock_guard lock(mutex_);
   return received_;
-}
-
-void TestServer::accept_loop() {
-  int count = 0;
-  while (true) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return;
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    std::lock_guard lock(mutex_);
-    open_fds_.push_back(fd);
-    connections_.emplace_back([this, fd, connection = ++count] { serve(fd, connection); });
-  }
 }
 
 void TestServer::serve(int fd, int connection) {
@@ -144,10 +116,8 @@ void TestServer::serve(int fd, int connection) {
     request.connection = connection;
     request.head = buffer.substr(0, head_end + 2);
     buffer.erase(0, head_end + 4);
-    const std::size_t first_blank = request.head.find(' ');
-    const std::size_t second_blank = request.head.find(' ', first_blank + 1);
-    request.method = request.head.substr(0, first_blank);
-    request.target = request.head.substr(first_blank + 1, second_blank - first_blank - 1);
+    request.method = request.head.substr(0, request.head.find(' '));
+    request.target = std::string(request_target(request.head));
     const std::size_t length = std::strtoull(request.header("Content-Length").c_str(), nullptr, 10);
     if (!fill([&] { return buffer.size() >= length; })) break;
     request.body = buffer.substr(0, length);

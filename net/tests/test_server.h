@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "net/tests/loopback_acceptor.h"
+
 namespace qh::net::test {
 
 // One request as the server read it.
@@ -53,19 +55,16 @@ class TestServer {
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return acceptor_.port(); }
   std::string url(std::string_view target) const;
   std::vector<Received> received() const;
 
  private:
-  void accept_loop();
   void serve(int fd, int connection);
 
   Handler handler_;
-  int listen_fd_ = -1;
-  int wake_[2] = {-1, -1};
-  std::uint16_t port_ = 0;
-  std::thread acceptor_;
+  LoopbackAcceptor acceptor_{"test server", 64};
+  std::thread accepting_;
   mutable std::mutex mutex_;
   std::vector<Received> received_;
   std::vector<std::thread> connections_;

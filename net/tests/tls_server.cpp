@@ -1,13 +1,9 @@
 #include "net/tests/tls_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,67 +68,42 @@ TlsServer::TlsServer(Handler handler) : handler_(std::move(handler)) {
   X509_free(cert);
   EVP_PKEY_free(key);
 
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  require(listen_fd_ >= 0 &&
-              ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              ::listen(listen_fd_, 16) == 0 &&
-              ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-              ::pipe2(wake_, O_CLOEXEC) == 0,
-          "listen");
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { serve(); });
+  thread_ = std::thread([this] { acceptor_.accept_until_stopped([this](int fd) { answer(fd); }); });
 }
 
 TlsServer::~TlsServer() {
-  (void)!::write(wake_[1], "x", 1);
+  acceptor_.stop();
   thread_.join();
-  ::close(listen_fd_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
   SSL_CTX_free(static_cast<SSL_CTX*>(context_));
   ::unlink(certificate_file_.c_str());
 }
 
 std::string TlsServer::url(std::string_view target) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + std::string(target);
+  return acceptor_.url("https", target);
 }
 
-void TlsServer::serve() {
-  while (true) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return;
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    // A client that refuses the certificate ends the handshake; nothing more is read then.
-    timeval limit{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    SSL* ssl = SSL_new(static_cast<SSL_CTX*>(context_));
-    SSL_set_fd(ssl, fd);
-    if (SSL_accept(ssl) == 1) {
-      std::string head;
-      char chunk[4096];
-      while (head.find("\r\n\r\n") == std::string::npos) {
-        const int n = SSL_read(ssl, chunk, sizeof chunk);
-        if (n <= 0) break;
-        head.append(chunk, static_cast<std::size_t>(n));
-      }
-      const std::size_t first = head.find(' ');
-      const std::size_t second = head.find(' ', first + 1);
-      if (second != std::string::npos) {
-        const std::string reply =
-            handler_(std::string_view(head).substr(first + 1, second - first - 1));
-        SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
-        SSL_shutdown(ssl);
-      }
+void TlsServer::answer(int fd) {
+  // A client that refuses the certificate ends the handshake; nothing more is read then.
+  timeval limit{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  SSL* ssl = SSL_new(static_cast<SSL_CTX*>(context_));
+  SSL_set_fd(ssl, fd);
+  if (SSL_accept(ssl) == 1) {
+    std::string head;
+    char chunk[4096];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      const int n = SSL_read(ssl, chunk, sizeof chunk);
+      if (n <= 0) break;
+      head.append(chunk, static_cast<std::size_t>(n));
     }
-    SSL_free(ssl);
-    ::close(fd);
+    if (const std::string_view target = request_target(head); !target.empty()) {
+      const std::string reply = handler_(target);
+      SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+      SSL_shutdown(ssl);
+    }
   }
+  SSL_free(ssl);
+  ::close(fd);
 }
 
 }  // namespace qh::net::test

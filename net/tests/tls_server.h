@@ -6,6 +6,8 @@
 #include <string_view>
 #include <thread>
 
+#include "net/tests/loopback_acceptor.h"
+
 namespace qh::net::test {
 
 // An HTTPS server on 127.0.0.1 with a self-signed certificate for that address, made when the
@@ -25,14 +27,12 @@ class TlsServer {
   const std::string& certificate_file() const { return certificate_file_; }
 
  private:
-  void serve();
+  void answer(int fd);
 
   Handler handler_;
   void* context_ = nullptr;  // SSL_CTX
-  int listen_fd_ = -1;
-  int wake_[2] = {-1, -1};
-  std::uint16_t port_ = 0;
   std::string certificate_file_;
+  LoopbackAcceptor acceptor_{"TLS test server", 16};
   std::thread thread_;
 };
 
