@@ -199,3 +199,38 @@ test('a long list builds only the rows in view and still reaches its last entry'
   await page.waitForFunction(() => document.querySelectorAll('.row').length === 10, null, { timeout: DEADLINE });
   assert.equal(await page.locator('.row.sel').count(), 0);
 });
+
+test('many code cards: only the rows of cards in view are built, and the last one is reached', async (t) => {
+  const host = await startDevhost(t);
+  await host.call('create_vault', { masterPassword: MASTER });
+  const count = 150;
+  for (let i = 0; i < count; i++) {
+    const account = i % 2 ? `konto${i}` : '';
+    const totp = { secret: 'JBSWY3DPEHPK3PXP', issuer: '', account, algorithm: 'Sha1', digits: 6, period: 30 };
+    await host.call('save_item', { item: entry('totp', `Code ${String(i).padStart(3, '0')}`, { totp }) });
+  }
+  await host.call('lock_vault');
+  const page = await openUnlocked(t, host);
+  await page.getByRole('button', { name: '2FA', exact: true }).click();
+  const cards = page.locator('.totp-card');
+  await cards.first().waitFor({ timeout: DEADLINE });
+  const built = await cards.count();
+  assert.ok(built > 8 && built < count, `${built} cards built`);
+  // Cards with and without a subtitle are of one height.
+  const heights = new Set(await cards.evaluateAll((all) => all.map((card) => card.getBoundingClientRect().height)));
+  assert.equal(heights.size, 1, [...heights].join(' '));
+
+  await page.locator('.auth-grid-wrap').evaluate((wrap) => (wrap.scrollTop = wrap.scrollHeight));
+  const last = page.locator('.totp-card', { hasText: `Code ${count - 1}` });
+  await last.waitFor({ timeout: DEADLINE });
+  await page.waitForFunction(
+    (title) => [...document.querySelectorAll('.totp-card')].some((card) => card.textContent.includes(title) && /\d{3} \d{3}/.test(card.textContent)),
+    `Code ${count - 1}`,
+    { timeout: DEADLINE },
+  );
+  const box = await last.boundingBox();
+  assert.ok(box && box.y + box.height <= 720, JSON.stringify(box));
+
+  await page.getByPlaceholder('Suchen …').fill('code 14');
+  await page.waitForFunction(() => document.querySelectorAll('.totp-card').length === 10, null, { timeout: DEADLINE });
+});
