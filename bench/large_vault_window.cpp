@@ -490,6 +490,7 @@ int main(int, char** argv) {
     const std::string code_args = "[" + std::to_string(kEntriesWithCode) + "]";
     const double built = number(driver.run(script(kOpenCodes), code_args), "built");
     std::printf("2FA tab: %.0f of %d cards built\n", built, kEntriesWithCode);
+    std::fflush(stdout);
 
     std::vector<double> refresh, requests;
     bool overlapped = false;
