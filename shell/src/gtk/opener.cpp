@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/src/json/parse.h"
+#include "shell/src/gtk/painting.h"
 #include "shell/src/ipc/plugin_args.h"
 #include "shell/src/permissions/glob.h"
 #include "shell/src/permissions/table.h"
@@ -29,8 +30,9 @@ const std::string_view kOpenerLinkScript = R"js((function () {
 )js";
 
 void launch_default_app(const std::string& url, LaunchDone done) {
+  GAppLaunchContext* context = launch_context_without_painting_settings();
   g_app_info_launch_default_for_uri_async(
-      url.c_str(), nullptr, nullptr,
+      url.c_str(), context, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<LaunchDone> done(static_cast<LaunchDone*>(data));
         GError* error = nullptr;
@@ -43,6 +45,7 @@ void launch_default_app(const std::string& url, LaunchDone done) {
         (*done)(std::unexpected(std::move(message)));
       },
       new LaunchDone(std::move(done)));
+  g_object_unref(context);
 }
 
 bool url_in_scope(const Scope* scope, std::string_view url) {

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <vector>
 
+#include "shell/src/gtk/painting.h"
+
 namespace qh::shell {
 
 std::string executable_path() {
@@ -35,6 +37,7 @@ std::string restart_process(const std::string& executable) {
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::fflush(nullptr);
+  forget_painting_settings();
   execv(executable.c_str(), argv.data());
   return std::strerror(errno);
 }
