@@ -67,11 +67,11 @@ constexpr std::string_view kSearchKey = "k";
 
 // A base32 secret of 16 characters, different for every entry.
 std::string secret_for(int n) {
-  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  constexpr std::string_view kBase32Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
   std::string secret;
   unsigned value = static_cast<unsigned>(n) * 2654435761u;
   for (int i = 0; i < 16; ++i) {
-    secret.push_back(alphabet[(value >> (i % 6 * 5)) % 32]);
+    secret.push_back(kBase32Alphabet[(value >> (i % 6 * 5)) % 32]);
     value = value * 1103515245u + 12345u;
   }
   return secret;
@@ -81,13 +81,13 @@ std::string secret_for(int n) {
 void write_vault(const std::filesystem::path& folder) {
   auto vault = qh::vault::OpenVault::create(kPassword);
   if (!vault) throw std::runtime_error("cannot create the vault: " + vault.error().message());
-  constexpr std::string_view services[] = {
+  constexpr std::string_view kServiceNames[] = {
       "Bank",   "Mail", "Forum",   "Shop",  "Cloud",   "Kino",   "Reise", "Strom", "Git",  "Verein",
       "Schule", "Arzt", "Zeitung", "Musik", "Fitness", "Router", "Kasse", "Tarif", "Wiki", "Bahn"};
-  constexpr int kServices = std::size(services);
+  constexpr int kServices = std::size(kServiceNames);
   for (int i = 0; i < kEntries; ++i) {
     qh::vault::Item item;
-    item.title = std::string(services[i % kServices]) + " " + std::to_string(1000 + i);
+    item.title = std::string(kServiceNames[i % kServices]) + " " + std::to_string(1000 + i);
     item.favorite = i % 97 == 0;
     item.login = qh::vault::LoginData{"nutzer" + std::to_string(i),
                                       "nutzer" + std::to_string(i) + "@example.org",
@@ -96,7 +96,7 @@ void write_vault(const std::filesystem::path& folder) {
                                       "",
                                       {}};
     if (i % (kEntries / kEntriesWithCode) == 0)
-      item.totp = qh::vault::TotpData{secret_for(i), std::string(services[i % kServices]),
+      item.totp = qh::vault::TotpData{secret_for(i), std::string(kServiceNames[i % kServices]),
                                       "nutzer" + std::to_string(i)};
     if (auto added = vault->add_item(std::move(item), 1'700'000'000); !added)
       throw std::runtime_error("cannot add an entry: " + added.error().message());

@@ -68,7 +68,7 @@ constexpr Arguments<T...> arguments(Key<T>... keys) {
   return {{keys.name...}};
 }
 
-constexpr Arguments<> no_arguments;
+constexpr Arguments<> kNoArguments;
 
 constexpr std::size_t kMostKeys = 4;
 
@@ -150,9 +150,9 @@ using Context = const CommandContext&;
 
 // Every command of the page, in registration order.
 constexpr Command kCommands[] = {
-    command("vault_exists", no_arguments, Runs::OnMainThread,
+    command("vault_exists", kNoArguments, Runs::OnMainThread,
             [](Context c) { return as_body(vault_exists(c.app), bool_body); }),
-    command("is_unlocked", no_arguments, Runs::OnMainThread,
+    command("is_unlocked", kNoArguments, Runs::OnMainThread,
             [](Context c) { return bool_body(is_unlocked(c.state)); }),
     command("create_vault", arguments(string_key("masterPassword")), Runs::OnMainThread,
             [](Context c, std::string password) {
@@ -162,7 +162,7 @@ constexpr Command kCommands[] = {
             [](Context c, std::string password) {
               return as_null(unlock_vault(c.app, c.state, std::move(password)));
             }),
-    command("lock_vault", no_arguments, Runs::OnMainThread,
+    command("lock_vault", kNoArguments, Runs::OnMainThread,
             [](Context c) {
               lock_vault(c.state);
               return std::string("null");
@@ -172,7 +172,7 @@ constexpr Command kCommands[] = {
               return as_null(
                   change_master_password(c.app, c.state, std::move(password), c.services));
             }),
-    command("list_items", no_arguments, Runs::OnMainThread,
+    command("list_items", kNoArguments, Runs::OnMainThread,
             [](Context c) { return as_body(list_items(c.state), item_summaries_body); }),
     command("get_item", arguments(string_key("id")), Runs::OnMainThread,
             [](Context c, std::string id) {
@@ -203,16 +203,16 @@ constexpr Command kCommands[] = {
                   generate_random_password(length, uppercase, digits, symbols, *c.services.random),
                   json_string);
             }),
-    command("sync_status", no_arguments, Runs::OnMainThread,
+    command("sync_status", kNoArguments, Runs::OnMainThread,
             [](Context c) { return sync_status_body(sync_status(c.app)); }),
-    command("sync_login", no_arguments, Runs::OnPool,
+    command("sync_login", kNoArguments, Runs::OnPool,
             [](Context c) {
               return as_body(sync_login(c.app, c.state, c.services), account_info_body);
             }),
-    command("sync_logout", no_arguments, Runs::OnMainThread,
+    command("sync_logout", kNoArguments, Runs::OnMainThread,
             [](Context c) { return as_null(sync_logout(c.app)); }),
     command(
-        "sync_now", no_arguments, Runs::OnPool,
+        "sync_now", kNoArguments, Runs::OnPool,
         [](Context c) { return as_body(sync_now(c.app, c.state, c.services), sync_report_body); }),
 };
 
