@@ -68,13 +68,16 @@ std::string file_of(OpenVault& vault) {
   return std::move(*bytes);
 }
 
+// The derivation runs one thread per lane, so the calling thread's CPU time is a small part of
+// what the user waits for: the derivation and the unlocks run for their minimum time by the wall
+// clock.
 void BM_DeriveKeyDefaultCosts(benchmark::State& state) {
   for (auto _ : state) {
     auto key = qh::vault::derive_key(kPassword, kSalt, qh::vault::kDefaultKdfParams);
     benchmark::DoNotOptimize(key);
   }
 }
-BENCHMARK(BM_DeriveKeyDefaultCosts)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_DeriveKeyDefaultCosts)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 void BM_UnlockEmptyVault(benchmark::State& state) {
   OpenVault vault = make_vault({});
@@ -85,7 +88,7 @@ void BM_UnlockEmptyVault(benchmark::State& state) {
     benchmark::DoNotOptimize(opened);
   }
 }
-BENCHMARK(BM_UnlockEmptyVault)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_UnlockEmptyVault)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 void BM_ToBytes10kItems(benchmark::State& state) {
   OpenVault vault = make_vault(make_items(10'000, 5), {64, 1, 1});
@@ -108,7 +111,7 @@ void BM_Unlock10kItems(benchmark::State& state) {
     benchmark::DoNotOptimize(opened);
   }
 }
-BENCHMARK(BM_Unlock10kItems)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Unlock10kItems)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 // Two copies with the same ids, every other incoming item newer, plus as many new ones.
 void BM_MergeFrom(benchmark::State& state) {
@@ -150,8 +153,8 @@ class GoalReporter : public benchmark::ConsoleReporter {
   }
 
   void print_goals() const {
-    const double derive = get("BM_DeriveKeyDefaultCosts/min_time:2.000");
-    const double unlock = get("BM_UnlockEmptyVault/min_time:2.000");
+    const double derive = get("BM_DeriveKeyDefaultCosts/min_time:2.000/real_time");
+    const double unlock = get("BM_UnlockEmptyVault/min_time:2.000/real_time");
     const double save = get("BM_ToBytes10kItems");
     const double merge = get("BM_MergeFrom/10000");
     std::printf("\nunlock of the empty vault / derive_key: %.3f (goal at most 1.1)\n",

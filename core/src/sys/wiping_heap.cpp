@@ -13,6 +13,12 @@
 
 #include "core/src/sys/wipe.h"
 
+#if defined(__has_feature)
+#define QH_CLANG_ASAN __has_feature(address_sanitizer)
+#else
+#define QH_CLANG_ASAN 0
+#endif
+
 namespace {
 
 void* allocate(std::size_t size) {
@@ -48,10 +54,36 @@ void* allocate_or_null(Allocate allocate_block, Args... args) noexcept {
   }
 }
 
-// The whole usable block, not only the size asked for: it is what malloc may hand out again.
+// Whether glibc's malloc gave `block` a mapping of its own (a large block: the flag bit 0x2 of
+// the size word in front of it). free() unmaps such a block whole, so its pages leave the
+// process and the kernel clears them before they serve anything again: wiping it first would
+// only cost time, megabytes of it for the sealed copies of a large vault.
+// Under a sanitizer malloc is the sanitizer's, with a header of its own that may not be read.
+bool is_own_mapping(const void* block) noexcept {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !QH_CLANG_ASAN
+  constexpr std::size_t kMappedBit = 0x2;
+  return (static_cast<const std::size_t*>(block)[-1] & kMappedBit) != 0;
+#else
+  (void)block;
+  return false;
+#endif
+}
+
+// Without the size it was asked for, the whole usable block, which is all malloc may hand out
+// again.
 void release(void* block) noexcept {
   if (block == nullptr) return;
-  qh::sys::wipe(block, ::malloc_usable_size(block));
+  if (!is_own_mapping(block)) qh::sys::wipe(block, ::malloc_usable_size(block));
+  std::free(block);
+}
+
+// With the size asked for (the sized forms, which the standard containers call): that is every
+// byte the block's owner could have written, and it saves asking malloc for the block's size on
+// every release. The slack malloc adds beyond it only ever held what an earlier owner left, and
+// that owner's release wiped it.
+void release(void* block, std::size_t size) noexcept {
+  if (block == nullptr) return;
+  if (!is_own_mapping(block)) qh::sys::wipe(block, size);
   std::free(block);
 }
 
@@ -88,11 +120,11 @@ void operator delete(void* block) noexcept {
 void operator delete[](void* block) noexcept {
   release(block);
 }
-void operator delete(void* block, std::size_t) noexcept {
-  release(block);
+void operator delete(void* block, std::size_t size) noexcept {
+  release(block, size);
 }
-void operator delete[](void* block, std::size_t) noexcept {
-  release(block);
+void operator delete[](void* block, std::size_t size) noexcept {
+  release(block, size);
 }
 void operator delete(void* block, const std::nothrow_t&) noexcept {
   release(block);
@@ -106,11 +138,11 @@ void operator delete(void* block, std::align_val_t) noexcept {
 void operator delete[](void* block, std::align_val_t) noexcept {
   release(block);
 }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  release(block);
+void operator delete(void* block, std::size_t size, std::align_val_t) noexcept {
+  release(block, size);
 }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  release(block);
+void operator delete[](void* block, std::size_t size, std::align_val_t) noexcept {
+  release(block, size);
 }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
   release(block);

@@ -15,6 +15,9 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// What a save reserves beyond the last plaintext: more than an edited entry adds.
+constexpr std::size_t kPayloadSlackBytes = 64 * 1024;
+
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -110,8 +113,8 @@ std::expected<OpenVault, VaultError> OpenVault::unlock(std::string_view file_byt
   auto payload = unseal(vault.data_key_, *payload_nonce, *payload_ct);
   if (!payload) return std::unexpected(std::move(payload.error()));
 
+  // The plaintext's block is wiped by the heap when it is released here.
   auto data = read_vault_data_document(as_text(*payload));
-  sys::wipe(*payload);
   if (!data) return std::unexpected(VaultError::serialization(data.error().display()));
 
   vault.wrapped_key_ct_ = std::move(*wrapped_ct);
@@ -120,6 +123,7 @@ std::expected<OpenVault, VaultError> OpenVault::unlock(std::string_view file_byt
   vault.wrapped_key_nonce_ = *wrap_nonce;
   vault.revision_ = file->revision;
   vault.costs_ = costs;
+  vault.payload_bytes_ = payload->size();
   return vault;
 }
 
@@ -127,10 +131,14 @@ std::expected<std::string, VaultError> OpenVault::to_bytes(sys::RandomSource& ra
   // Counts calls, not successful writes: it stays raised whatever follows.
   ++revision_;
 
+  // Room for the last plaintext and an edit more, so that it is written in one block: each
+  // block a growing text leaves behind is one more copy of the plaintext to move and to wipe.
+  // The heap wipes the block when it is released here.
   std::string payload;
+  payload.reserve(payload_bytes_ + kPayloadSlackBytes);
   write_vault_data_json(payload, data_);
+  payload_bytes_ = payload.size();
   auto sealed = seal(data_key_, as_bytes(payload), random);
-  sys::wipe(payload);
   if (!sealed) return std::unexpected(std::move(sealed.error()));
 
   VaultFile file;

@@ -26,7 +26,8 @@ using Salt = std::array<std::uint8_t, kSaltBytes>;
 // the last create, unlock or change_password.
 //
 // The data key wipes itself when the vault is released and in every moved-from vault; a vault
-// is move-only, like its key. The plaintext of an unlock or a save is wiped once it is used.
+// is move-only, like its key. The plaintext of an unlock or a save is wiped when its block is
+// released, as every heap block is.
 // An OpenVault takes no lock; one thread uses it at a time. Every draw of randomness comes from
 // the source passed in, the operating system's by default.
 class OpenVault {
@@ -97,6 +98,8 @@ class OpenVault {
   Nonce wrapped_key_nonce_{};
   std::uint64_t revision_ = 0;
   KdfParams costs_;
+  // The size of the last plaintext unsealed or sealed, so that a save can reserve its buffer.
+  std::size_t payload_bytes_ = 0;
 };
 
 // How to take back the changes made to a vault since its undo point, for a caller whose save of
