@@ -15,13 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void wipe_string(std::string& s) {
-  // Zero the spare capacity too: a shorter value assigned earlier may have left bytes there.
-  s.resize(s.capacity());
-  sys::wipe(std::span<char>(s.data(), s.size()));
-  s.clear();
-}
-
 Failure failure(Failure::Kind kind, std::string_view text) {
   return Failure{kind, std::string(text)};
 }
@@ -264,7 +257,7 @@ bool configure(Handles& h, const Request& request, const ClientOptions& options,
   if (request.bearer_token) {
     std::string line = "Authorization: Bearer " + *request.bearer_token;
     ok = ok && h.add_header(line);
-    wipe_string(line);
+    sys::wipe(line);
   }
   for (const Header& header : request.headers)
     ok = ok && h.add_header(header.name + ": " + header.value);
@@ -355,12 +348,12 @@ std::expected<int, Failure> run(const Request& request, const ClientOptions& opt
 }  // namespace
 
 Request::~Request() {
-  if (bearer_token) wipe_string(*bearer_token);
-  wipe_string(body);
+  if (bearer_token) sys::wipe(*bearer_token);
+  sys::wipe(body);
 }
 
 Response::~Response() {
-  wipe_string(body);
+  sys::wipe(body);
 }
 
 void set_form_body(Request& request, std::span<const FormField> fields) {
@@ -378,7 +371,7 @@ std::expected<Response, Failure> send(const Request& request, const ClientOption
   auto status = run(request, options, nullptr, &response.body);
   if (!status) return std::unexpected(std::move(status.error()));
   response.status = *status;
-  if (!response.success()) wipe_string(response.body);
+  if (!response.success()) sys::wipe(response.body);
   return response;
 }
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/src/sys/wipe.h"
+
 namespace qh::sync {
 
 namespace {
@@ -97,7 +99,7 @@ std::expected<void, std::string> SecretServiceKeyStore::store(const SessionKey& 
   const gboolean stored =
       secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, kLabel, encoded, nullptr,
                                  &error, kSessionKeyAttribute, kSessionKeyPurpose, nullptr);
-  sodium_memzero(encoded, sizeof encoded);
+  sys::wipe(encoded, sizeof encoded);
   if (!stored || error) return std::unexpected(take_message(error));
   return {};
 }

@@ -1,10 +1,9 @@
-#include <openssl/crypto.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/src/sys/wipe.h"
 #include "core/src/totp/secret.h"
 
 namespace qh::totp {
@@ -49,7 +48,7 @@ std::expected<SecretKey, vault::VaultError> decode_base32(std::string_view symbo
   if (bits != 0) ok = false;
 
   SecretKey key(std::move(bytes));
-  OPENSSL_cleanse(&bits, sizeof bits);
+  sys::wipe(&bits, sizeof bits);
   if (!ok) return std::unexpected(vault::VaultError::invalid_totp_secret());
   return key;
 }
@@ -59,7 +58,7 @@ std::expected<SecretKey, vault::VaultError> decode_base32(std::string_view symbo
 std::expected<SecretKey, vault::VaultError> decode_secret(std::string_view secret) {
   std::string symbols = normalize_secret(secret);
   auto key = decode_base32(symbols);
-  OPENSSL_cleanse(symbols.data(), symbols.size());
+  sys::wipe(symbols);
   return key;
 }
 

@@ -1,6 +1,5 @@
 #include "core/src/totp/code.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -8,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 
+#include "core/src/sys/wipe.h"
 #include "core/src/totp/secret.h"
 
 namespace qh::totp {
@@ -74,7 +74,7 @@ std::expected<std::string, VaultError> compute_totp(std::string_view secret, std
                                   (static_cast<std::uint32_t>(mac[offset + 1]) << 16) |
                                   (static_cast<std::uint32_t>(mac[offset + 2]) << 8) |
                                   static_cast<std::uint32_t>(mac[offset + 3]);
-  OPENSSL_cleanse(mac.data(), mac.size());
+  sys::wipe(mac.data(), mac.size());
 
   const std::uint32_t width = clamped_digits(digits);
   std::uint32_t modulus = 1;

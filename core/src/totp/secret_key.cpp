@@ -1,6 +1,6 @@
-#include <openssl/crypto.h>
-
 #include "core/src/totp/secret.h"
+
+#include "core/src/sys/wipe.h"
 
 namespace qh::totp {
 
@@ -17,7 +17,7 @@ SecretKey::~SecretKey() {
 }
 
 void SecretKey::wipe() {
-  if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
+  sys::wipe(bytes_.data(), bytes_.size());
 }
 
 }  // namespace qh::totp

@@ -11,6 +11,11 @@
 
 namespace qh::vault {
 
+// Our own codec, not libsodium's (which the token sealing and the updater use on short texts):
+// libsodium's decoder takes characters above 0x7F for digits ("Zm\xC3\xA9" gives three bytes),
+// and its constant-time code is about ten times slower on the megabytes of a large vault's
+// payload, which are no secret once sealed.
+//
 // Standard Base64 (A-Z, a-z, 0-9, "+", "/"), padded with "=" to a multiple of four characters.
 std::string encode_base64(std::span<const std::uint8_t> bytes);
 
