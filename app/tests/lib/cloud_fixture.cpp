@@ -37,7 +37,7 @@ CallOutcome CloudHarness::Pending::wait(std::chrono::seconds bound) {
   CallOutcome outcome;
   outcome.handled = true;
   if (answer_.wait_for(bound) != std::future_status::ready) return outcome;
-  outcome.answer_count = 1;
+  outcome.answer_count = counted_.answer_count();
   outcome.ok = answer_.get().first;
   outcome.json = answer_.get().second;
   return outcome;
@@ -52,6 +52,7 @@ CloudHarness::Pending CloudHarness::start(std::string_view name, std::string_vie
                      promise->set_value({ok, std::move(json)});
                    }),
                    h.app()};
+  pending.counted_ = call.resolver;
   EXPECT_TRUE(dispatch_command(call, h.state, h.services));
   return pending;
 }

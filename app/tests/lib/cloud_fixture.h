@@ -23,12 +23,14 @@ class CloudHarness {
   // A call dispatched now and answered later, for what a test does while it runs.
   class Pending {
    public:
-    // The answer, or a failed outcome with answer_count 0 when none came within `bound`.
+    // The first answer and how many the call had been given by then, or a failed outcome with
+    // answer_count 0 when none came within `bound`.
     CallOutcome wait(std::chrono::seconds bound = std::chrono::seconds(30));
 
    private:
     friend class CloudHarness;
     std::shared_future<std::pair<bool, std::string>> answer_;
+    shell::Resolver counted_;
   };
   Pending start(std::string_view name, std::string_view payload = "{}");
 

@@ -129,6 +129,8 @@ TEST_F(SignIn, ASecondSignInEndsTheWaitingOneAndProceeds) {
   auto out = second.wait();
   ASSERT_TRUE(out.ok) << out.json;
   EXPECT_EQ(out.json, kAccountInfo);
+  // The ended sign-in was answered once, not again when the second one finished.
+  EXPECT_EQ(first.wait().answer_count, 1u);
 }
 
 TEST_F(SignIn, AHeldPortFailsTheSignInBeforeTheBrowserOpens) {
