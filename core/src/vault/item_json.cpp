@@ -27,8 +27,8 @@ std::expected<T, Error> finished(T&& record, std::expected<void, Error>&& done) 
   return std::move(record);
 }
 
-void write_folder_name(std::string& out, const std::string& name) {
-  json::write_string(out, name);
+void write_text(std::string& out, const std::string& text) {
+  json::write_string(out, text);
 }
 
 }  // namespace
@@ -93,13 +93,13 @@ void write_item_json(std::string& out, const Item& item) {
   out += ",\"favorite\":";
   json::write_bool(out, item.favorite);
   out += ",\"folder\":";
-  json::write_optional(out, item.folder, write_folder_name);
+  json::write_optional(out, item.folder, write_text);
   out += ",\"login\":";
   json::write_optional(out, item.login, write_login_data_json);
   out += ",\"totp\":";
   json::write_optional(out, item.totp, write_totp_data_json);
   out += ",\"note\":";
-  json::write_optional(out, item.note, write_folder_name);
+  json::write_optional(out, item.note, write_text);
   out += ",\"created_at\":";
   json::write_i64(out, item.created_at);
   out += ",\"updated_at\":";
@@ -111,7 +111,7 @@ void write_vault_data_json(std::string& out, const VaultData& data) {
   out += "{\"items\":";
   json::write_list(out, data.items, write_item_json);
   out += ",\"folders\":";
-  json::write_list(out, data.folders, write_folder_name);
+  json::write_list(out, data.folders, write_text);
   out += '}';
 }
 

@@ -3,8 +3,9 @@
 #include "core/src/json/record.h"
 
 // The declared fields of the item records, shared by the reader of the vault's JSON text and
-// the reader of the page's parsed arguments, so that both accept the same records. Readers
-// switch on a field's place in these lists.
+// the reader of the page's parsed arguments, so that both accept the same records. The text
+// reader switches on a field's place in these lists; the reader of parsed values binds each
+// member to its field by key, checked against these lists when it compiles.
 namespace qh::vault {
 
 inline constexpr json::Field kCustomFieldFields[] = {{"name", true}, {"value", true}, {"hidden"}};

@@ -32,47 +32,6 @@ Error invalid_value(const Value& found, std::string_view expectation) {
   return Error::plain(messages::invalid_value(json::describe_found(found), expectation));
 }
 
-// Object form: members in the value's key order; array form: elements in declaration order.
-// `read_field(index, value)` stores one field's value.
-template <class ReadField>
-Done read_record(const Value& value, const json::RecordDescription& record,
-                 ReadField&& read_field) {
-  if (value.kind() == Value::Kind::Object) {
-    std::uint64_t seen = 0;
-    for (const json::Member& member : value.as_object()) {
-      const std::ptrdiff_t field = record.find(member.key);
-      if (field < 0) continue;
-      seen |= std::uint64_t{1} << field;
-      if (Done read = read_field(static_cast<std::size_t>(field), member.value); !read) return read;
-    }
-    for (std::size_t i = 0; i < record.fields.size(); ++i) {
-      if (record.fields[i].required && !(seen & (std::uint64_t{1} << i))) {
-        return std::unexpected(Error::plain(messages::missing_field(record.fields[i].key)));
-      }
-    }
-    return {};
-  }
-  if (value.kind() == Value::Kind::Array) {
-    const Value::Array& elements = value.as_array();
-    const std::size_t given = std::min(elements.size(), record.fields.size());
-    for (std::size_t i = 0; i < given; ++i) {
-      if (Done read = read_field(i, elements[i]); !read) return read;
-    }
-    for (std::size_t i = given; i < record.fields.size(); ++i) {
-      if (record.fields[i].required) {
-        return std::unexpected(Error::plain(messages::invalid_length(
-            given, messages::array_expectation(record.name, record.fields.size()))));
-      }
-    }
-    if (elements.size() > record.fields.size()) {
-      return std::unexpected(
-          Error::plain(messages::invalid_length(elements.size(), kFewerElements)));
-    }
-    return {};
-  }
-  return std::unexpected(invalid_type(value, messages::record_expectation(record.name)));
-}
-
 Done read_string(const Value& value, std::string& out) {
   if (value.kind() != Value::Kind::String) return std::unexpected(invalid_type(value, "a string"));
   out = value.as_string();
@@ -133,6 +92,13 @@ Done read_list(const Value& value, std::vector<T>& out, ReadElement&& read_eleme
   return {};
 }
 
+template <class T>
+Done store(std::expected<T, Error> read, T& out) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  out = std::move(*read);
+  return {};
+}
+
 template <class Enum, std::size_t N>
 std::expected<Enum, Error> enum_from_value(const Value& value,
                                            const std::array<std::string_view, N>& names) {
@@ -159,127 +125,186 @@ std::expected<Enum, Error> enum_from_value(const Value& value,
   return std::unexpected(invalid_type(value, "string or map"));
 }
 
-std::expected<LoginData, Error> login_record(const Value& value) {
-  LoginData login;
-  Done done = read_record(value, kLoginDataRecord, [&](std::size_t field, const Value& v) -> Done {
-    switch (field) {
-      case 0:
-        return read_string(v, login.username);
-      case 1:
-        return read_string(v, login.email);
-      case 2:
-        return read_string(v, login.password);
-      case 3:
-        return read_string(v, login.url);
-      case 4:
-        return read_string(v, login.notes);
-      default:
-        return read_list(v, login.custom_fields, custom_field_from_value);
-    }
-  });
-  if (!done) return std::unexpected(std::move(done.error()));
-  return login;
+// One field's value read into its member, by the member's type.
+Done read_member(const Value& v, std::string& out) {
+  return read_string(v, out);
+}
+Done read_member(const Value& v, std::optional<std::string>& out) {
+  return read_optional_string(v, out);
+}
+Done read_member(const Value& v, bool& out) {
+  return read_bool(v, out);
+}
+Done read_member(const Value& v, std::int64_t& out) {
+  return read_integer(v, "i64", out);
+}
+Done read_member(const Value& v, std::uint32_t& out) {
+  return read_integer(v, "u32", out);
+}
+Done read_member(const Value& v, std::uint64_t& out) {
+  return read_integer(v, "u64", out);
+}
+Done read_member(const Value& v, ItemKind& out) {
+  return store(item_kind_from_value(v), out);
+}
+Done read_member(const Value& v, TotpAlgorithm& out) {
+  return store(totp_algorithm_from_value(v), out);
+}
+Done read_member(const Value& v, std::optional<LoginData>& out) {
+  return store(login_data_from_value(v), out);
+}
+Done read_member(const Value& v, std::optional<TotpData>& out) {
+  return store(totp_data_from_value(v), out);
+}
+Done read_member(const Value& v, std::vector<CustomField>& out) {
+  return read_list(v, out, custom_field_from_value);
 }
 
-std::expected<TotpData, Error> totp_record(const Value& value) {
-  TotpData totp;
-  Done done = read_record(value, kTotpDataRecord, [&](std::size_t field, const Value& v) -> Done {
-    switch (field) {
-      case 0:
-        return read_string(v, totp.secret);
-      case 1:
-        return read_string(v, totp.issuer);
-      case 2:
-        return read_string(v, totp.account);
-      case 3: {
-        auto algorithm = totp_algorithm_from_value(v);
-        if (!algorithm) return std::unexpected(std::move(algorithm.error()));
-        totp.algorithm = *algorithm;
-        return {};
-      }
-      case 4:
-        return read_integer(v, "u32", totp.digits);
-      default:
-        return read_integer(v, "u64", totp.period);
+template <class Record>
+using ReadField = Done (*)(const Value&, Record&);
+
+// A field of a record's field list and the member its value is read into.
+template <class Record>
+struct Binding {
+  std::string_view key;
+  ReadField<Record> read;
+};
+
+template <class MemberPointer>
+struct RecordOf;
+template <class Record, class T>
+struct RecordOf<T Record::*> {
+  using type = Record;
+};
+
+template <auto member>
+constexpr Binding<typename RecordOf<decltype(member)>::type> bind(std::string_view key) {
+  using Record = typename RecordOf<decltype(member)>::type;
+  return {key, [](const Value& v, Record& record) { return read_member(v, record.*member); }};
+}
+
+// The readers in the order of the record's field list, found by key. A field without a
+// binding, a binding whose key names no field, or a field bound twice does not compile.
+template <class Record, std::size_t N>
+consteval std::array<ReadField<Record>, N> in_field_order(const json::Field (&fields)[N],
+                                                          const Binding<Record> (&bindings)[N]) {
+  std::array<ReadField<Record>, N> readers{};
+  for (std::size_t i = 0; i < N; ++i) {
+    for (const Binding<Record>& binding : bindings) {
+      if (binding.key != fields[i].key) continue;
+      if (readers[i] != nullptr) throw "a field is bound twice";
+      readers[i] = binding.read;
     }
-  });
-  if (!done) return std::unexpected(std::move(done.error()));
-  return totp;
+    if (readers[i] == nullptr) throw "a field has no binding";
+  }
+  return readers;
+}
+
+constexpr Binding<CustomField> kCustomFieldBindings[] = {
+    bind<&CustomField::name>("name"),
+    bind<&CustomField::value>("value"),
+    bind<&CustomField::hidden>("hidden"),
+};
+constexpr auto kCustomFieldReaders = in_field_order(kCustomFieldFields, kCustomFieldBindings);
+
+constexpr Binding<LoginData> kLoginDataBindings[] = {
+    bind<&LoginData::username>("username"), bind<&LoginData::email>("email"),
+    bind<&LoginData::password>("password"), bind<&LoginData::url>("url"),
+    bind<&LoginData::notes>("notes"),       bind<&LoginData::custom_fields>("custom_fields"),
+};
+constexpr auto kLoginDataReaders = in_field_order(kLoginDataFields, kLoginDataBindings);
+
+constexpr Binding<TotpData> kTotpDataBindings[] = {
+    bind<&TotpData::secret>("secret"),   bind<&TotpData::issuer>("issuer"),
+    bind<&TotpData::account>("account"), bind<&TotpData::algorithm>("algorithm"),
+    bind<&TotpData::digits>("digits"),   bind<&TotpData::period>("period"),
+};
+constexpr auto kTotpDataReaders = in_field_order(kTotpDataFields, kTotpDataBindings);
+
+constexpr Binding<Item> kItemBindings[] = {
+    bind<&Item::id>("id"),
+    bind<&Item::kind>("kind"),
+    bind<&Item::title>("title"),
+    bind<&Item::favorite>("favorite"),
+    bind<&Item::folder>("folder"),
+    bind<&Item::login>("login"),
+    bind<&Item::totp>("totp"),
+    bind<&Item::note>("note"),
+    bind<&Item::created_at>("created_at"),
+    bind<&Item::updated_at>("updated_at"),
+};
+constexpr auto kItemReaders = in_field_order(kItemFields, kItemBindings);
+
+// Object form: members in the value's key order; array form: elements in declaration order.
+// Gives the record once all of it has been read, or the first error; a half-read record is
+// dropped with the error.
+template <class Record, std::size_t N>
+std::expected<Record, Error> read_record(const Value& value,
+                                         const json::RecordDescription& description,
+                                         const std::array<ReadField<Record>, N>& readers) {
+  Record record;
+  if (value.kind() == Value::Kind::Object) {
+    std::uint64_t seen = 0;
+    for (const json::Member& member : value.as_object()) {
+      const std::ptrdiff_t field = description.find(member.key);
+      if (field < 0) continue;
+      seen |= std::uint64_t{1} << field;
+      if (Done read = readers[static_cast<std::size_t>(field)](member.value, record); !read) {
+        return std::unexpected(std::move(read.error()));
+      }
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (description.fields[i].required && !(seen & (std::uint64_t{1} << i))) {
+        return std::unexpected(Error::plain(messages::missing_field(description.fields[i].key)));
+      }
+    }
+    return record;
+  }
+  if (value.kind() == Value::Kind::Array) {
+    const Value::Array& elements = value.as_array();
+    const std::size_t given = std::min(elements.size(), N);
+    for (std::size_t i = 0; i < given; ++i) {
+      if (Done read = readers[i](elements[i], record); !read) {
+        return std::unexpected(std::move(read.error()));
+      }
+    }
+    for (std::size_t i = given; i < N; ++i) {
+      if (description.fields[i].required) {
+        return std::unexpected(Error::plain(
+            messages::invalid_length(given, messages::array_expectation(description.name, N))));
+      }
+    }
+    if (elements.size() > N) {
+      return std::unexpected(
+          Error::plain(messages::invalid_length(elements.size(), kFewerElements)));
+    }
+    return record;
+  }
+  return std::unexpected(invalid_type(value, messages::record_expectation(description.name)));
 }
 
 }  // namespace
 
 std::expected<Item, Error> item_from_value(const Value& value) {
-  Item item;
-  Done done = read_record(value, kItemRecord, [&](std::size_t field, const Value& v) -> Done {
-    switch (field) {
-      case 0:
-        return read_string(v, item.id);
-      case 1: {
-        auto kind = item_kind_from_value(v);
-        if (!kind) return std::unexpected(std::move(kind.error()));
-        item.kind = *kind;
-        return {};
-      }
-      case 2:
-        return read_string(v, item.title);
-      case 3:
-        return read_bool(v, item.favorite);
-      case 4:
-        return read_optional_string(v, item.folder);
-      case 5: {
-        auto login = login_data_from_value(v);
-        if (!login) return std::unexpected(std::move(login.error()));
-        item.login = std::move(*login);
-        return {};
-      }
-      case 6: {
-        auto totp = totp_data_from_value(v);
-        if (!totp) return std::unexpected(std::move(totp.error()));
-        item.totp = std::move(*totp);
-        return {};
-      }
-      case 7:
-        return read_optional_string(v, item.note);
-      case 8:
-        return read_integer(v, "i64", item.created_at);
-      default:
-        return read_integer(v, "i64", item.updated_at);
-    }
-  });
-  if (!done) return std::unexpected(std::move(done.error()));
-  return item;
+  return read_record(value, kItemRecord, kItemReaders);
 }
 
 std::expected<std::optional<LoginData>, Error> login_data_from_value(const Value& value) {
   if (value.is_null()) return std::optional<LoginData>();
-  auto login = login_record(value);
+  auto login = read_record(value, kLoginDataRecord, kLoginDataReaders);
   if (!login) return std::unexpected(std::move(login.error()));
   return std::optional<LoginData>(std::move(*login));
 }
 
 std::expected<std::optional<TotpData>, Error> totp_data_from_value(const Value& value) {
   if (value.is_null()) return std::optional<TotpData>();
-  auto totp = totp_record(value);
+  auto totp = read_record(value, kTotpDataRecord, kTotpDataReaders);
   if (!totp) return std::unexpected(std::move(totp.error()));
   return std::optional<TotpData>(std::move(*totp));
 }
 
 std::expected<CustomField, Error> custom_field_from_value(const Value& value) {
-  CustomField custom;
-  Done done =
-      read_record(value, kCustomFieldRecord, [&](std::size_t field, const Value& v) -> Done {
-        switch (field) {
-          case 0:
-            return read_string(v, custom.name);
-          case 1:
-            return read_string(v, custom.value);
-          default:
-            return read_bool(v, custom.hidden);
-        }
-      });
-  if (!done) return std::unexpected(std::move(done.error()));
-  return custom;
+  return read_record(value, kCustomFieldRecord, kCustomFieldReaders);
 }
 
 std::expected<ItemKind, Error> item_kind_from_value(const Value& value) {
