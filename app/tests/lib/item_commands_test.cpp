@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <regex>
 
 #include "app/tests/lib/test_support.h"
@@ -13,9 +14,6 @@ using testing_support::file_revision;
 using testing_support::kMasterPasswordArgs;
 using testing_support::read_file;
 
-// The RFC 6238 SHA-1 secret "12345678901234567890" in Base32.
-constexpr const char* kRfcSecret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
-
 class ItemCommands : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok); }
@@ -27,11 +25,10 @@ class ItemCommands : public testing::Test {
     return id && id->kind() == json::Value::Kind::String ? id->as_string() : "";
   }
 
-  json::Value get(const std::string& id) {
+  std::string get(const std::string& id) {
     auto out = h.call("get_item", R"({"id":")" + id + "\"}");
     EXPECT_TRUE(out.ok) << out.json;
-    auto value = json::parse_value(out.json);
-    return value ? *value : json::Value();
+    return out.json;
   }
 
   // The titles of the listing, in list order.
@@ -39,8 +36,13 @@ class ItemCommands : public testing::Test {
     auto out = h.call("list_items");
     std::vector<std::string> list;
     auto value = json::parse_value(out.json);
-    if (!value) return list;
-    for (const json::Value& row : value->as_array()) list.push_back(row.find("title")->as_string());
+    EXPECT_TRUE(value && value->kind() == json::Value::Kind::Array) << out.json;
+    if (!value || value->kind() != json::Value::Kind::Array) return list;
+    for (const json::Value& row : value->as_array()) {
+      const json::Value* title = row.find("title");
+      const bool text = title && title->kind() == json::Value::Kind::String;
+      list.push_back(text ? title->as_string() : "<no title in " + out.json + ">");
+    }
     return list;
   }
 
@@ -59,7 +61,10 @@ TEST_F(ItemCommands, SaveWithAnEmptyIdAddsANewUuidAtTheEnd) {
 
 TEST_F(ItemCommands, SaveWithAnUnknownIdKeepsIt) {
   EXPECT_EQ(save(R"({"id":"my-own-id","kind":"card","title":"c"})"), "my-own-id");
-  EXPECT_EQ(get("my-own-id").find("kind")->as_string(), "card");
+  EXPECT_EQ(get("my-own-id"),
+            R"({"id":"my-own-id","kind":"card","title":"c","favorite":false,"folder":null,)"
+            R"("login":null,"totp":null,"note":null,"created_at":1700000000,)"
+            R"("updated_at":1700000000})");
 }
 
 TEST_F(ItemCommands, SaveOfAStoredIdKeepsCreatedAtAndSetsUpdatedAt) {
@@ -67,10 +72,9 @@ TEST_F(ItemCommands, SaveOfAStoredIdKeepsCreatedAtAndSetsUpdatedAt) {
   save(R"({"id":"x","kind":"note","title":"old","created_at":5,"updated_at":6})");
   h.clock.set(2000);
   EXPECT_EQ(save(R"({"id":"x","kind":"note","title":"new","created_at":7,"updated_at":8})"), "x");
-  json::Value item = get("x");
-  EXPECT_EQ(item.find("title")->as_string(), "new");
-  EXPECT_EQ(item.find("created_at")->as_uint(), 1000u);
-  EXPECT_EQ(item.find("updated_at")->as_uint(), 2000u);
+  EXPECT_EQ(get("x"),
+            R"({"id":"x","kind":"note","title":"new","favorite":false,"folder":null,)"
+            R"("login":null,"totp":null,"note":null,"created_at":1000,"updated_at":2000})");
   EXPECT_EQ(h.state.open_vault->data().items.size(), 1u);
 }
 
@@ -106,34 +110,59 @@ TEST_F(ItemCommands, DeleteRemovesEveryItemWithTheId) {
   EXPECT_EQ(titles(), std::vector<std::string>{"keep"});
 }
 
-TEST_F(ItemCommands, TotpCodeFollowsTheClock) {
-  save(std::string(R"({"id":"t","kind":"totp","title":"T","totp":{"secret":")") + kRfcSecret +
-       R"(","digits":8}})");
-  h.clock.set(59);
-  EXPECT_EQ(h.call("totp_code", R"({"id":"t"})").json,
-            R"({"code":"94287082","seconds_remaining":1,"period":30})");
-  h.clock.set(60);
-  auto at60 = json::parse_value(h.call("totp_code", R"({"id":"t"})").json);
-  ASSERT_TRUE(at60);
-  EXPECT_EQ(at60->find("seconds_remaining")->as_uint(), 30u);
+struct TotpCodeCase {
+  const char* totp;  // the stored entry's `totp` member
+  std::uint64_t now;
+  const char* answer;     // the body, or
+  const char* rejection;  // the rejection text
+};
+
+void PrintTo(const TotpCodeCase& c, std::ostream* out) {
+  *out << c.totp << " at " << c.now;
 }
 
-TEST_F(ItemCommands, TotpCodeWithPeriodZero) {
-  save(std::string(R"({"id":"z","kind":"totp","title":"Z","totp":{"secret":")") + kRfcSecret +
-       R"(","period":0}})");
-  auto out = json::parse_value(h.call("totp_code", R"({"id":"z"})").json);
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->find("period")->as_uint(), 0u);
-  EXPECT_EQ(out->find("seconds_remaining")->as_uint(), 1u);
-  EXPECT_EQ(out->find("code")->as_string().size(), 6u);
+class TotpCodeCommand : public ItemCommands, public testing::WithParamInterface<TotpCodeCase> {};
+
+TEST_P(TotpCodeCommand, AnswersTheStoredEntrysCodeAtTheClocksTime) {
+  const TotpCodeCase& c = GetParam();
+  save(std::string(R"({"id":"t","kind":"totp","title":"T","totp":)") + c.totp + "}");
+  h.clock.set(c.now);
+  const std::uint64_t revision = file_revision(h.vault_file());
+  auto out = h.call("totp_code", R"({"id":"t"})");
+  if (c.answer) {
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(out.json, c.answer);
+  } else {
+    EXPECT_EQ(out.rejection_text(), c.rejection);
+  }
+  EXPECT_EQ(file_revision(h.vault_file()), revision);
 }
 
-TEST_F(ItemCommands, TotpCodeTexts) {
-  save(R"({"id":"l","kind":"login","title":"L","login":{"username":"u"}})");
-  save(R"({"id":"bad","kind":"totp","title":"B","totp":{"secret":"not base32!"}})");
-  EXPECT_EQ(h.call("totp_code", R"({"id":"l"})").rejection_text(), "Eintrag hat kein TOTP.");
-  EXPECT_EQ(h.call("totp_code", R"({"id":"bad"})").rejection_text(), "ungültiges TOTP-Secret");
-}
+// The RFC 4226 and RFC 6238 test keys "12345678901234567890" (SHA-1) and
+// "12345678901234567890123456789012" (SHA-256) in Base32, and their published codes: SHA-1
+// counter 1 is 94287082, counter 2 is 37359152 (eight digits); SHA-256 counter 1 is 46119246.
+INSTANTIATE_TEST_SUITE_P(
+    Table, TotpCodeCommand,
+    testing::Values(
+        TotpCodeCase{R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","digits":8})", 59,
+                     R"({"code":"94287082","seconds_remaining":1,"period":30})", nullptr},
+        TotpCodeCase{R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","digits":8})", 60,
+                     R"({"code":"37359152","seconds_remaining":30,"period":30})", nullptr},
+        // Digits below six count as six, above eight as eight.
+        TotpCodeCase{R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","digits":0})", 30,
+                     R"({"code":"287082","seconds_remaining":30,"period":30})", nullptr},
+        TotpCodeCase{R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","digits":10})", 30,
+                     R"({"code":"94287082","seconds_remaining":30,"period":30})", nullptr},
+        TotpCodeCase{R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","digits":8,"period":60})", 61,
+                     R"({"code":"94287082","seconds_remaining":59,"period":60})", nullptr},
+        // A period of 0 counts as one second and is answered as stored.
+        TotpCodeCase{R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","period":0})", 2,
+                     R"({"code":"359152","seconds_remaining":1,"period":0})", nullptr},
+        TotpCodeCase{R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZA",)"
+                     R"("algorithm":"Sha256","digits":8})",
+                     59, R"({"code":"46119246","seconds_remaining":1,"period":30})", nullptr},
+        TotpCodeCase{"null", 59, nullptr, "Eintrag hat kein TOTP."},
+        TotpCodeCase{R"({"secret":"not base32!"})", 59, nullptr, "ungültiges TOTP-Secret"}));
 
 TEST_F(ItemCommands, ParseOtpauthNeedsNoOpenVault) {
   h.call("lock_vault");

@@ -29,13 +29,6 @@ std::string error_of(std::string_view text, Read read) {
   return result ? "ok" : result.error().display();
 }
 
-// The message (without position) of the error of reading `text` as a document.
-template <class Read>
-std::string message_of(std::string_view text, Read read) {
-  auto result = json::read_document(text, read);
-  return result ? "ok" : result.error().message();
-}
-
 Item full_item() {
   Item item;
   item.id = "2f1c";
@@ -133,6 +126,7 @@ TEST(ReadItem, ArrayForm) {
   auto full = read_item_document(R"(["x","card","T",true,"f",[],{"secret":"S"},"n",1,2])");
   ASSERT_TRUE(full.has_value()) << full.error().display();
   EXPECT_EQ(full->login, LoginData{});
+  ASSERT_TRUE(full->totp.has_value());
   EXPECT_EQ(full->totp->secret, "S");
   EXPECT_EQ(full->updated_at, 2);
 }
@@ -168,70 +162,6 @@ TEST(ReadCustomField, HiddenDefaultsToFalse) {
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(*read, (CustomField{"n", "v", false}));
 }
-
-struct Refusal {
-  std::string text;
-  std::string message;
-};
-
-class ItemRefusal : public ::testing::TestWithParam<Refusal> {};
-
-TEST_P(ItemRefusal, GivesTheFirstError) {
-  EXPECT_EQ(message_of(GetParam().text, read_item_json), GetParam().message) << GetParam().text;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ItemRefusal,
-    ::testing::Values(
-        Refusal{"{}", "missing field `id`"},
-        Refusal{R"({"id":"x","kind":"login"})", "missing field `title`"},
-        Refusal{R"({"title":"T"})", "missing field `id`"},
-        Refusal{R"(["x","note"])", "invalid length 2, expected struct Item with 10 elements"},
-        Refusal{R"([])", "invalid length 0, expected struct Item with 10 elements"},
-        Refusal{R"(["x","note","T",false,null,null,null,null,0,0,0])", "trailing characters"},
-        Refusal{"7", "invalid type: integer `7`, expected struct Item"},
-        Refusal{R"({"id":"x","id":"x","kind":"login","title":"T"})", "duplicate field `id`"},
-        Refusal{R"({"id":"x","kind":"Login","title":"T"})",
-                "unknown variant `Login`, expected one of `login`, `totp`, `note`, `card`"},
-        Refusal{R"({"id":"x","kind":{"card":null,"login":null},"title":"T"})", "expected value"},
-        Refusal{R"({"id":"x","kind":{"card":0},"title":"T"})",
-                "invalid type: integer `0`, expected unit"},
-        Refusal{R"({"id":"x","kind":null,"title":"T"})", "expected value"},
-        Refusal{R"({"id":"x","kind":3,"title":"T"})", "expected value"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","favorite":null})",
-                "invalid type: null, expected a boolean"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","created_at":1.5})",
-                "invalid type: floating point `1.5`, expected i64"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","folder":5})",
-                "invalid type: integer `5`, expected a string"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","login":"u"})",
-                "invalid type: string \"u\", expected struct LoginData"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","login":{"custom_fields":null}})",
-                "invalid type: null, expected a sequence"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","login":{"custom_fields":[{"name":"n"}]}})",
-                "missing field `value`"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","login":{"custom_fields":[["n"]]}})",
-                "invalid length 1, expected struct CustomField with 3 elements"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","login":{"url":1,"url":2}})",
-                "invalid type: integer `1`, expected a string"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","login":{"notes":"a","notes":"a"}})",
-                "duplicate field `notes`"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","totp":[]})",
-                "invalid length 0, expected struct TotpData with 6 elements"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","totp":{"secret":"S","algorithm":"SHA1"}})",
-                "unknown variant `SHA1`, expected one of `Sha1`, `Sha256`, `Sha512`"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","totp":{"secret":"S","digits":6.0}})",
-                "invalid type: floating point `6.0`, expected u32"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","totp":{"secret":"S","digits":-6}})",
-                "invalid value: integer `-6`, expected u32"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","totp":{"secret":"S","digits":4294967296}})",
-                "invalid value: integer `4294967296`, expected u32"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","totp":{"secret":"S","digits":"6"}})",
-                "invalid type: string \"6\", expected u32"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","totp":{"secret":"S","period":30.0}})",
-                "invalid type: floating point `30.0`, expected u64"},
-        Refusal{R"({"id":"x","kind":"card","title":"T","totp":{"secret":"S","period":-1}})",
-                "invalid value: integer `-1`, expected u64"}));
 
 TEST(ReadVaultData, ErrorsOfTheDocumentAndTheirPositions) {
   EXPECT_EQ(error_of("{\"items\":[],\"folders\":[]}\n  ", read_vault_data_json), "ok");

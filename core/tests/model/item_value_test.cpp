@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/src/json/parse.h"
+#include "core/src/vault/item_json.h"
 
 namespace qh::vault {
 namespace {
@@ -16,102 +17,137 @@ json::Value parsed(std::string_view text) {
   return value ? std::move(*value) : json::Value();
 }
 
-std::string item_error(std::string_view text) {
+// How reading `text` ends: "ok" or the message of the first fault.
+std::string text_reader_outcome(std::string_view text) {
+  auto item = read_item_document(text);
+  return item ? "ok" : item.error().message();
+}
+
+std::string value_reader_outcome(std::string_view text) {
   auto item = item_from_value(parsed(text));
-  if (item) return "read without error";
+  if (item) return "ok";
   EXPECT_FALSE(item.error().has_position());
   return item.error().message();
 }
 
-struct ErrorCase {
+// The reader of the vault's text and the reader of the page's parsed arguments follow the same
+// record rules; `value_reader` is set only where the two deliberately differ.
+struct ReaderCase {
   const char* json;
-  const char* message;
+  const char* text_reader;
+  const char* value_reader = nullptr;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* out) {
+void PrintTo(const ReaderCase& c, std::ostream* out) {
   *out << c.json;
 }
 
-class ItemValueErrors : public testing::TestWithParam<ErrorCase> {};
+class ItemReaders : public testing::TestWithParam<ReaderCase> {};
 
-TEST_P(ItemValueErrors, ReportTheFirstFaultInKeyOrder) {
-  EXPECT_EQ(item_error(GetParam().json), GetParam().message) << GetParam().json;
+TEST_P(ItemReaders, ReportTheFirstFault) {
+  const ReaderCase& c = GetParam();
+  EXPECT_EQ(text_reader_outcome(c.json), c.text_reader) << c.json;
+  EXPECT_EQ(value_reader_outcome(c.json), c.value_reader ? c.value_reader : c.text_reader)
+      << c.json;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ItemValueErrors,
+    Table, ItemReaders,
     testing::Values(
-        ErrorCase{R"({"id":"x","kind":"login"})", "missing field `title`"},
-        ErrorCase{R"({})", "missing field `id`"},
-        ErrorCase{R"({"title":"T","kind":"note"})", "missing field `id`"},
-        // Members are examined in key-byte order, whatever order the page wrote them in.
-        ErrorCase{R"({"title":5,"created_at":1.5,"id":"x","kind":"note"})",
-                  "invalid type: floating point `1.5`, expected i64"},
+        ReaderCase{R"({"id":"x","kind":"login"})", "missing field `title`"},
+        ReaderCase{R"({})", "missing field `id`"},
+        ReaderCase{R"({"title":"T","kind":"note"})", "missing field `id`"},
         // A member error comes before a missing required field.
-        ErrorCase{R"({"title":5,"kind":"note"})", "invalid type: integer `5`, expected a string"},
-        ErrorCase{R"(["x","note","T",false,null,null,null,null,0,0,1])",
-                  "invalid length 11, expected fewer elements in array"},
-        ErrorCase{R"(["x","note"])", "invalid length 2, expected struct Item with 10 elements"},
-        ErrorCase{R"("item")", "invalid type: string \"item\", expected struct Item"},
-        ErrorCase{R"(7)", "invalid type: integer `7`, expected struct Item"},
-        ErrorCase{R"(null)", "invalid type: null, expected struct Item"},
-        // Enums: string or single-member object; the name is looked up first.
-        ErrorCase{R"({"id":"x","kind":{},"title":"T"})",
-                  "invalid value: map, expected map with a single key"},
-        ErrorCase{R"({"id":"x","kind":{"login":null,"note":null},"title":"T"})",
-                  "invalid value: map, expected map with a single key"},
-        ErrorCase{R"({"id":"x","kind":1,"title":"T"})",
-                  "invalid type: integer `1`, expected string or map"},
-        ErrorCase{R"({"id":"x","kind":null,"title":"T"})",
-                  "invalid type: null, expected string or map"},
-        ErrorCase{R"({"id":"x","kind":["login"],"title":"T"})",
-                  "invalid type: sequence, expected string or map"},
-        ErrorCase{R"({"id":"x","kind":{"login":0},"title":"T"})",
-                  "invalid type: integer `0`, expected unit"},
-        ErrorCase{R"({"id":"x","kind":{"Login":0},"title":"T"})",
-                  "unknown variant `Login`, expected one of `login`, `totp`, `note`, `card`"},
-        ErrorCase{R"({"id":"x","kind":"Login","title":"T"})",
-                  "unknown variant `Login`, expected one of `login`, `totp`, `note`, `card`"},
+        ReaderCase{R"({"title":5,"kind":"note"})", "invalid type: integer `5`, expected a string"},
+        // Text is read in its own order, a value in the byte order of its keys.
+        ReaderCase{R"({"title":5,"created_at":1.5,"id":"x","kind":"note"})",
+                   "invalid type: integer `5`, expected a string",
+                   "invalid type: floating point `1.5`, expected i64"},
+        // A value holds one member per key, the last one written.
+        ReaderCase{R"({"id":"x","id":"x","kind":"login","title":"T"})", "duplicate field `id`",
+                   "ok"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","login":{"url":1,"url":2}})",
+                   "invalid type: integer `1`, expected a string",
+                   "invalid type: integer `2`, expected a string"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","login":{"notes":"a","notes":"a"}})",
+                   "duplicate field `notes`", "ok"},
+        ReaderCase{R"(["x","note","T",false,null,null,null,null,0,0,1])", "trailing characters",
+                   "invalid length 11, expected fewer elements in array"},
+        ReaderCase{R"(["x","note"])", "invalid length 2, expected struct Item with 10 elements"},
+        ReaderCase{R"([])", "invalid length 0, expected struct Item with 10 elements"},
+        ReaderCase{R"("item")", "invalid type: string \"item\", expected struct Item"},
+        ReaderCase{R"(7)", "invalid type: integer `7`, expected struct Item"},
+        ReaderCase{R"(null)", "invalid type: null, expected struct Item"},
+        // Enums: a string or a single-member object; text that is neither is a syntax fault.
+        ReaderCase{R"({"id":"x","kind":{},"title":"T"})", "expected value",
+                   "invalid value: map, expected map with a single key"},
+        ReaderCase{R"({"id":"x","kind":{"login":null,"note":null},"title":"T"})", "expected value",
+                   "invalid value: map, expected map with a single key"},
+        ReaderCase{R"({"id":"x","kind":1,"title":"T"})", "expected value",
+                   "invalid type: integer `1`, expected string or map"},
+        ReaderCase{R"({"id":"x","kind":null,"title":"T"})", "expected value",
+                   "invalid type: null, expected string or map"},
+        ReaderCase{R"({"id":"x","kind":["login"],"title":"T"})", "expected value",
+                   "invalid type: sequence, expected string or map"},
+        ReaderCase{R"({"id":"x","kind":{"login":0},"title":"T"})",
+                   "invalid type: integer `0`, expected unit"},
+        // The name is looked up before the member value.
+        ReaderCase{R"({"id":"x","kind":{"Login":0},"title":"T"})",
+                   "unknown variant `Login`, expected one of `login`, `totp`, `note`, `card`"},
+        ReaderCase{R"({"id":"x","kind":"Login","title":"T"})",
+                   "unknown variant `Login`, expected one of `login`, `totp`, `note`, `card`"},
         // Nested records and their fields.
-        ErrorCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","digits":-1}})",
-                  "invalid value: integer `-1`, expected u32"},
-        ErrorCase{
+        ReaderCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","digits":-1}})",
+                   "invalid value: integer `-1`, expected u32"},
+        ReaderCase{
             R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","digits":4294967296}})",
             "invalid value: integer `4294967296`, expected u32"},
-        ErrorCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","period":30.0}})",
-                  "invalid type: floating point `30.0`, expected u64"},
-        ErrorCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","period":-0}})",
-                  "invalid type: floating point `-0.0`, expected u64"},
-        ErrorCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","period":"30"}})",
-                  "invalid type: string \"30\", expected u64"},
-        ErrorCase{
+        ReaderCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","digits":6.0}})",
+                   "invalid type: floating point `6.0`, expected u32"},
+        ReaderCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","digits":"6"}})",
+                   "invalid type: string \"6\", expected u32"},
+        ReaderCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","period":30.0}})",
+                   "invalid type: floating point `30.0`, expected u64"},
+        ReaderCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","period":-0}})",
+                   "invalid type: floating point `-0.0`, expected u64"},
+        ReaderCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","period":-1}})",
+                   "invalid value: integer `-1`, expected u64"},
+        ReaderCase{R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","period":"30"}})",
+                   "invalid type: string \"30\", expected u64"},
+        ReaderCase{
             R"({"id":"x","kind":"totp","title":"T","totp":{"secret":"A","algorithm":"SHA1"}})",
             "unknown variant `SHA1`, expected one of `Sha1`, `Sha256`, `Sha512`"},
-        ErrorCase{R"({"id":"x","kind":"totp","title":"T","totp":[]})",
-                  "invalid length 0, expected struct TotpData with 6 elements"},
-        ErrorCase{R"({"id":"x","kind":"totp","title":"T","totp":{"issuer":"I"}})",
-                  "missing field `secret`"},
-        ErrorCase{R"({"id":"x","kind":"totp","title":"T","totp":["A","","","Sha1",6,30,0]})",
-                  "invalid length 7, expected fewer elements in array"},
-        ErrorCase{R"({"id":"x","kind":"login","title":"T","login":5})",
-                  "invalid type: integer `5`, expected struct LoginData"},
-        ErrorCase{R"({"id":"x","kind":"login","title":"T","login":["u","e","p","w","n",[],7]})",
-                  "invalid length 7, expected fewer elements in array"},
-        ErrorCase{R"({"id":"x","kind":"login","title":"T","login":{"custom_fields":null}})",
-                  "invalid type: null, expected a sequence"},
-        ErrorCase{
+        ReaderCase{R"({"id":"x","kind":"totp","title":"T","totp":[]})",
+                   "invalid length 0, expected struct TotpData with 6 elements"},
+        ReaderCase{R"({"id":"x","kind":"totp","title":"T","totp":{"issuer":"I"}})",
+                   "missing field `secret`"},
+        ReaderCase{R"({"id":"x","kind":"totp","title":"T","totp":["A","","","Sha1",6,30,0]})",
+                   "trailing characters", "invalid length 7, expected fewer elements in array"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","login":5})",
+                   "invalid type: integer `5`, expected struct LoginData"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","login":"u"})",
+                   "invalid type: string \"u\", expected struct LoginData"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","login":["u","e","p","w","n",[],7]})",
+                   "trailing characters", "invalid length 7, expected fewer elements in array"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","login":{"custom_fields":null}})",
+                   "invalid type: null, expected a sequence"},
+        ReaderCase{
             R"({"id":"x","kind":"login","title":"T","login":{"custom_fields":[{"name":"n"}]}})",
             "missing field `value`"},
-        ErrorCase{R"({"id":"x","kind":"login","title":"T","login":{"custom_fields":[["n"]]}})",
-                  "invalid length 1, expected struct CustomField with 3 elements"},
-        ErrorCase{R"({"id":"x","kind":"login","title":"T","login":{"custom_fields":[true]}})",
-                  "invalid type: boolean `true`, expected struct CustomField"},
-        ErrorCase{R"({"id":"x","kind":"login","title":"T","favorite":null})",
-                  "invalid type: null, expected a boolean"},
-        ErrorCase{R"({"id":"x","kind":"login","title":"T","created_at":9223372036854775808})",
-                  "invalid value: integer `9223372036854775808`, expected i64"},
-        ErrorCase{R"({"id":"x","kind":"login","title":"T","folder":{}})",
-                  "invalid type: map, expected a string"}));
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","login":{"custom_fields":[["n"]]}})",
+                   "invalid length 1, expected struct CustomField with 3 elements"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","login":{"custom_fields":[true]}})",
+                   "invalid type: boolean `true`, expected struct CustomField"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","favorite":null})",
+                   "invalid type: null, expected a boolean"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","created_at":1.5})",
+                   "invalid type: floating point `1.5`, expected i64"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","created_at":9223372036854775808})",
+                   "invalid value: integer `9223372036854775808`, expected i64"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","folder":{}})",
+                   "invalid type: map, expected a string"},
+        ReaderCase{R"({"id":"x","kind":"login","title":"T","folder":5})",
+                   "invalid type: integer `5`, expected a string"}));
 
 TEST(ItemValue, ReadsTheShortArrayFormWithDefaults) {
   auto item = item_from_value(parsed(R"(["x","note","T"])"));

@@ -79,6 +79,11 @@ struct Recorded {
     std::lock_guard lock(mutex);
     return calls.size();
   }
+
+  std::size_t launch_count() {
+    std::lock_guard lock(mutex);
+    return launched.size();
+  }
 };
 
 const std::string kValidUpdaterSettings =
@@ -308,7 +313,9 @@ TEST_F(BridgeTest, BadCallsGetOneRejectionAndReachNothing) {
       {R"({"cmd":"plugin:opener|open_url","payload":{"url":"file:///etc/passwd"}})",
        R"("Not allowed to open url file:///etc/passwd")"},
   };
+  // The suite shares one record that other tests add to; only what these calls add counts.
   const auto calls_before = recorded->call_count();
+  const auto launches_before = recorded->launch_count();
   for (const auto& c : cases) {
     const Settled answer = post(c.message);
     EXPECT_FALSE(answer.ok) << c.message;
@@ -323,8 +330,7 @@ TEST_F(BridgeTest, BadCallsGetOneRejectionAndReachNothing) {
   EXPECT_TRUE(object.text.starts_with(R"("invalid command message)")) << object.text;
 
   EXPECT_EQ(recorded->call_count(), calls_before);
-  std::lock_guard lock(recorded->mutex);
-  EXPECT_TRUE(recorded->launched.empty());
+  EXPECT_EQ(recorded->launch_count(), launches_before);
 }
 
 TEST_F(BridgeTest, GrantedShellCommandAnswers) {
