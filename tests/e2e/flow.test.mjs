@@ -147,6 +147,8 @@ test('create, add, search, edit, 2FA codes, copy, delete, lock and unlock, sign-
   page.once('dialog', (dialog) => (dialogs.push(dialog.message()), dialog.accept()));
   await button('Löschen').click();
   await page.getByText('Wähle links einen Eintrag oder lege einen neuen an.').waitFor({ timeout: DEADLINE });
+  // The selection clears before the list is fetched again.
+  await page.locator('.row', { hasText: 'Bank' }).waitFor({ state: 'detached', timeout: DEADLINE });
   assert.deepEqual(dialogs, ['Diesen Eintrag wirklich löschen?', 'Diesen Eintrag wirklich löschen?']);
   assert.deepEqual(await rows.allTextContents(), ['ACME Co', 'GitHub']);
   // Only the confirmed one reached the native side.
