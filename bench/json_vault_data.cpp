@@ -83,16 +83,23 @@ void BM_WriteVaultData(benchmark::State& state) {
   state.counters["document_bytes"] = static_cast<double>(size);
 }
 
+// What malloc has handed out and not taken back: the chunks in use in its heap, their headers
+// and rounding included, and the blocks it mapped on their own (large arrays land there).
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 // The heap that the document holds as a tree of values (as a command's arguments arrive): the
 // value nodes themselves, not only their texts, should stay near the size of the document.
 void BM_ParseVaultDataAsValues(benchmark::State& state) {
   const std::string& text = vault_text();
   double held_bytes = 0;
   for (auto _ : state) {
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = heap_in_use();
     auto value = qh::json::parse_value(text);
     if (!value) state.SkipWithError(value.error().display().c_str());
-    held_bytes = static_cast<double>(mallinfo2().uordblks - before);
+    held_bytes = static_cast<double>(heap_in_use() - before);
     benchmark::DoNotOptimize(value);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -140,8 +140,9 @@ Value call_driver(const std::string& url, std::string_view method, std::string_v
     throw std::runtime_error(std::string(method) + " " + url + ": " + answer.body.substr(0, 300));
   if (answer.status != 200) {
     const Value* message = value->find("message");
-    throw std::runtime_error(std::string(method) + " " + url + ": " +
-                             (message ? message->as_string() : answer.body.substr(0, 300)));
+    throw std::runtime_error(
+        std::string(method) + " " + url + ": " +
+        (message ? std::string(message->as_string()) : answer.body.substr(0, 300)));
   }
   return *value;
 }
@@ -166,8 +167,10 @@ class Driver {
     const std::string capabilities =
         R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":)" +
         json_text(program.string()) + R"(,"args":["--automation"]}}}})";
-    session_ = base_ + "/session/" +
-               call_driver(base_ + "/session", "POST", capabilities).find("sessionId")->as_string();
+    session_ =
+        base_ + "/session/" +
+        std::string(
+            call_driver(base_ + "/session", "POST", capabilities).find("sessionId")->as_string());
     call_driver(session_ + "/timeouts", "POST", R"({"script":60000})");
   }
 
@@ -189,7 +192,7 @@ class Driver {
     auto parsed = qh::json::parse_value(answer.as_string());
     if (!parsed) throw std::runtime_error("the page answered no JSON text");
     if (const Value* failure = parsed->find("failure"))
-      throw std::runtime_error("in the page: " + failure->as_string());
+      throw std::runtime_error("in the page: " + std::string(failure->as_string()));
     return std::move(*parsed);
   }
 

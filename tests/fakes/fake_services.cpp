@@ -62,7 +62,8 @@ std::string json_string(std::string_view s) {
 
 std::string string_member(const Value& object, std::string_view key) {
   const Value* member = object.find(key);
-  return member && member->kind() == Value::Kind::String ? member->as_string() : std::string();
+  return member && member->kind() == Value::Kind::String ? std::string(member->as_string())
+                                                         : std::string();
 }
 
 std::uint64_t uint_member(const Value& object, std::string_view key) {

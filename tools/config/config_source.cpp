@@ -46,8 +46,7 @@ class Document {
       refuse_at(join(path, key) + " must be " + std::string(what));
     return *found;
   }
-  const std::string& string(const Value& parent, std::string_view path,
-                            std::string_view key) const {
+  std::string_view string(const Value& parent, std::string_view path, std::string_view key) const {
     return require(parent, path, key, Value::Kind::String, "a string").as_string();
   }
   const Value::Array& list(const Value& parent, std::string_view path, std::string_view key) const {
@@ -67,7 +66,7 @@ class Document {
       if (elements[i].kind() != Value::Kind::String) {
         refuse_at(where + "." + std::to_string(i) + " must be a string");
       }
-      texts.push_back(elements[i].as_string());
+      texts.emplace_back(elements[i].as_string());
     }
     return texts;
   }
@@ -153,12 +152,12 @@ class Source {
 
 void emit_config(const Document& doc, Source& out) {
   const Value& root = doc.root();
-  const std::string& product_name = doc.string(root, "", "productName");
-  const std::string& version = doc.string(root, "", "version");
-  const std::string& identifier = doc.string(root, "", "identifier");
+  const std::string product_name(doc.string(root, "", "productName"));
+  const std::string version(doc.string(root, "", "version"));
+  const std::string identifier(doc.string(root, "", "identifier"));
   const Value& build = doc.require(root, "", "build", Value::Kind::Object, "an object");
-  const std::string& dev_url = doc.string(build, "build", "devUrl");
-  const std::string& frontend_dist = doc.string(build, "build", "frontendDist");
+  const std::string dev_url(doc.string(build, "build", "devUrl"));
+  const std::string frontend_dist(doc.string(build, "build", "frontendDist"));
   if (!std::regex_match(version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) {
     doc.refuse_at("version must be MAJOR.MINOR.PATCH");
   }
@@ -257,7 +256,7 @@ class Grants {
     }
     if (identifier == "default") {
       for (const Value& member : default_of(*entry)) {
-        resolve(manifest, member.as_string());
+        resolve(manifest, std::string(member.as_string()));
       }
       return;
     }
@@ -270,11 +269,11 @@ class Grants {
       const Value* commands = entry->find("commands");
       if (!commands) continue;
       for (const Value& command : commands->as_array()) {
-        std::string dashed = command.as_string();
+        std::string dashed(command.as_string());
         std::replace(dashed.begin(), dashed.end(), '_', '-');
         if (dashed != wanted) continue;
         auto& keys = std::string_view(kind) == "allow-" ? allowed_ : denied_;
-        keys.push_back("plugin:" + module + "|" + command.as_string());
+        keys.push_back("plugin:" + module + "|" + std::string(command.as_string()));
         return;
       }
     }
@@ -322,7 +321,7 @@ class Grants {
     std::vector<std::string> manifest_items;
     std::size_t index = 0;
     for (const json::Member& manifest : root.as_object()) {
-      const std::string& name = manifest.key;
+      const std::string name(manifest.key);
       const std::string prefix = "manifest_" + std::to_string(index);
       const std::string defaults =
           joined(literals(manifests_.strings(manifest.value, name, "default")), ", ");
@@ -341,7 +340,7 @@ class Grants {
         std::vector<std::string> scoped_items;
         std::size_t s = 0;
         for (const json::Member& permission : scopes->as_object()) {
-          const std::string path = name + ".scopes." + permission.key;
+          const std::string path = name + ".scopes." + std::string(permission.key);
           std::pair<std::string, std::string> spans;
           for (auto [side, span] : {std::pair{"allow", &spans.first}, {"deny", &spans.second}}) {
             std::vector<std::string> entries;
@@ -359,7 +358,7 @@ class Grants {
           scoped_items.push_back("{" + literal(permission.key) + ", " + spans.first + ", " +
                                  spans.second + "}");
           // Remembered for the global scope of the plugin, should the permission be granted.
-          scope_spans_[{name, permission.key}] = std::move(spans);
+          scope_spans_[{name, std::string(permission.key)}] = std::move(spans);
           ++s;
         }
         out.line("const ScopedPermissionData " + prefix + "_scoped[] = {" +

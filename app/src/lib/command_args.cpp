@@ -58,7 +58,7 @@ std::expected<std::string, std::string> CommandArgs::string(std::string_view key
   if (v.kind() != json::Value::Kind::String) {
     return std::unexpected(invalid(key, type_mismatch(v, "a string")));
   }
-  return v.as_string();
+  return std::string(v.as_string());
 }
 
 std::expected<std::uint64_t, std::string> CommandArgs::unsigned_integer(std::string_view key) {

@@ -18,10 +18,10 @@ constexpr json::RecordDescription kTokenRespRecord{"TokenResp", kTokenRespFields
 constexpr json::Field kMetaRespFields[] = {{"exists", true}, {"revision", true}};
 constexpr json::RecordDescription kMetaRespRecord{"MetaResp", kMetaRespFields};
 
-const std::string* string_member(const json::Value& reply, std::string_view key) {
+std::optional<std::string_view> string_member(const json::Value& reply, std::string_view key) {
   const json::Value* member = reply.find(key);
-  if (member == nullptr || member->kind() != json::Value::Kind::String) return nullptr;
-  return &member->as_string();
+  if (member == nullptr || member->kind() != json::Value::Kind::String) return std::nullopt;
+  return member->as_string();
 }
 
 }  // namespace
@@ -73,17 +73,15 @@ std::uint64_t reply_revision(const json::Value& reply) {
 }
 
 std::string reply_blob(const json::Value& reply) {
-  const std::string* blob = string_member(reply, "blob");
-  if (blob == nullptr) return std::string();
-  return *blob;
+  return std::string(string_member(reply, "blob").value_or(std::string_view()));
 }
 
 std::optional<AccountIdentity> read_account_identity(const json::Value& reply) {
-  const std::string* sub = string_member(reply, "sub");
-  if (sub == nullptr || sub->empty()) return std::nullopt;
-  AccountIdentity identity{*sub, std::string(kDefaultDisplayName)};
+  const std::optional<std::string_view> sub = string_member(reply, "sub");
+  if (!sub || sub->empty()) return std::nullopt;
+  AccountIdentity identity{std::string(*sub), std::string(kDefaultDisplayName)};
   for (std::string_view key : {"name", "preferred_username", "mcname"}) {
-    if (const std::string* name = string_member(reply, key)) {
+    if (const std::optional<std::string_view> name = string_member(reply, key)) {
       identity.name = *name;
       break;
     }

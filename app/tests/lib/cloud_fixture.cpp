@@ -98,7 +98,8 @@ CloudHarness::IssuedTokens CloudHarness::issue_tokens() {
   auto reply = json::parse_value(tokens.body);
   EXPECT_TRUE(reply) << tokens.body;
   if (!reply || !reply->find("access_token") || !reply->find("refresh_token")) return {};
-  return {reply->find("access_token")->as_string(), reply->find("refresh_token")->as_string()};
+  return {std::string(reply->find("access_token")->as_string()),
+          std::string(reply->find("refresh_token")->as_string())};
 }
 
 bool CloudHarness::wait_for_request(std::string_view endpoint, std::chrono::seconds bound) {
@@ -123,7 +124,7 @@ std::string CloudHarness::save_note(std::string_view id, std::string_view title)
                                      R"(,"kind":"note","title":)" + json_text(title) + "}}");
   EXPECT_TRUE(out.ok) << out.json;
   auto value = json::parse_value(out.json);
-  return value && value->kind() == json::Value::Kind::String ? value->as_string() : "";
+  return value && value->kind() == json::Value::Kind::String ? std::string(value->as_string()) : "";
 }
 
 std::vector<std::string> CloudHarness::titles() const {

@@ -32,7 +32,7 @@ class DevhostEndToEnd : public testing::Test {
     ASSERT_TRUE(line && line->kind() == json::Value::Kind::Object) << host->line();
     ASSERT_EQ(line->as_object().size(), 2u);
     token = line->find("token")->as_string();
-    const std::string url = line->find("url")->as_string();
+    const std::string url(line->find("url")->as_string());
     const std::string prefix = "http://127.0.0.1:";
     ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
     port = static_cast<std::uint16_t>(std::stoi(url.substr(prefix.size())));
@@ -70,12 +70,13 @@ TEST_F(DevhostEndToEnd, AVaultLifeCycleOverHttp) {
   ASSERT_TRUE(id && id->kind() == json::Value::Kind::String);
   EXPECT_EQ(
       invoke("list_items", "").body,
-      R"([{"id":")" + id->as_string() +
+      R"([{"id":")" + std::string(id->as_string()) +
           R"(","kind":"login","title":"Mail","subtitle":"jo","favorite":false,"has_totp":false}])");
-  HttpAnswer got = invoke("get_item", R"({"id":")" + id->as_string() + "\"}");
+  HttpAnswer got = invoke("get_item", R"({"id":")" + std::string(id->as_string()) + "\"}");
   EXPECT_EQ(got.status, 200);
   EXPECT_NE(got.body.find(R"("password":"pw")"), std::string::npos) << got.body;
-  EXPECT_EQ(invoke("delete_item", R"({"id":")" + id->as_string() + "\"}").body, "null");
+  EXPECT_EQ(invoke("delete_item", R"({"id":")" + std::string(id->as_string()) + "\"}").body,
+            "null");
   EXPECT_EQ(invoke("list_items", "").body, "[]");
   EXPECT_EQ(invoke("lock_vault", "").body, "null");
   HttpAnswer locked = invoke("list_items", "");

@@ -65,14 +65,16 @@ std::uint16_t Devhost::port() const {
   if (url == nullptr || url->kind() != json::Value::Kind::String) return 0;
   const std::string prefix = "http://127.0.0.1:";
   if (url->as_string().rfind(prefix, 0) != 0) return 0;
-  return static_cast<std::uint16_t>(std::stoi(url->as_string().substr(prefix.size())));
+  return static_cast<std::uint16_t>(std::stoi(std::string(url->as_string().substr(prefix.size()))));
 }
 
 std::string Devhost::token() const {
   auto line = json::parse_value(line_);
   if (!line || line->kind() != json::Value::Kind::Object) return {};
   const json::Value* token = line->find("token");
-  return token != nullptr && token->kind() == json::Value::Kind::String ? token->as_string() : "";
+  return token != nullptr && token->kind() == json::Value::Kind::String
+             ? std::string(token->as_string())
+             : "";
 }
 
 int Devhost::reap(int attempts) {

@@ -22,7 +22,7 @@ class ItemCommands : public testing::Test {
     auto out = h.call("save_item", R"({"item":)" + item_json + "}");
     EXPECT_TRUE(out.ok) << out.json;
     auto id = json::parse_value(out.json);
-    return id && id->kind() == json::Value::Kind::String ? id->as_string() : "";
+    return id && id->kind() == json::Value::Kind::String ? std::string(id->as_string()) : "";
   }
 
   std::string get(const std::string& id) {
@@ -41,7 +41,7 @@ class ItemCommands : public testing::Test {
     for (const json::Value& row : value->as_array()) {
       const json::Value* title = row.find("title");
       const bool text = title && title->kind() == json::Value::Kind::String;
-      list.push_back(text ? title->as_string() : "<no title in " + out.json + ">");
+      list.push_back(text ? std::string(title->as_string()) : "<no title in " + out.json + ">");
     }
     return list;
   }

@@ -22,7 +22,7 @@ std::string CallOutcome::rejection_text() const {
   auto value = json::parse_value(json);
   if (!value || value->kind() != json::Value::Kind::String)
     return "<not a JSON string: " + json + ">";
-  return value->as_string();
+  return std::string(value->as_string());
 }
 
 bool ScriptedRandom::fill(std::span<std::uint8_t> out) {

@@ -1,6 +1,5 @@
 #include "core/src/json/parse.h"
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,11 +36,11 @@ std::expected<Value, Error> read_value(Reader& r) {
     case ValueKind::String: {
       auto s = r.string();
       if (!s) return std::unexpected(std::move(s.error()));
-      return Value::string(std::string(*s));
+      return Value::string(*s);
     }
     case ValueKind::Array: {
       if (auto opened = r.begin_array(); !opened) return std::unexpected(std::move(opened.error()));
-      Value::Array elements;
+      std::vector<Value> elements;
       while (true) {
         auto more = r.next_element();
         if (!more) return std::unexpected(std::move(more.error()));
@@ -61,7 +60,8 @@ std::expected<Value, Error> read_value(Reader& r) {
         auto more = r.next_key(key);
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) return Value::object(std::move(members));
-        std::string owned_key(key);
+        // Its bytes may sit in the reader's buffer, which the member's value reuses.
+        Text owned_key(key);
         auto value = read_value(r);
         if (!value) return value;
         members.push_back(Member{std::move(owned_key), std::move(*value)});

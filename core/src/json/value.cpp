@@ -1,6 +1,7 @@
 #include "core/src/json/value.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qh::json {
 
@@ -22,11 +23,11 @@ Value Value::floating(double x) {
   return Value(Data(std::in_place_type<double>, x));
 }
 
-Value Value::string(std::string s) {
-  return Value(Data(std::in_place_type<std::string>, std::move(s)));
+Value Value::string(std::string_view s) {
+  return Value(Data(std::in_place_type<Text>, s));
 }
 
-Value Value::array(Array elements) {
+Value Value::array(std::vector<Value> elements) {
   return Value(Data(std::in_place_type<Array>, std::move(elements)));
 }
 
@@ -34,22 +35,22 @@ Value Value::object(std::vector<Member> members) {
   // A stable sort keeps repeated keys in their original order, so the last one can win.
   std::stable_sort(members.begin(), members.end(),
                    [](const Member& a, const Member& b) { return a.key < b.key; });
-  std::vector<Member> unique;
-  unique.reserve(members.size());
-  for (auto& m : members) {
-    if (!unique.empty() && unique.back().key == m.key) {
-      unique.back().value = std::move(m.value);
+  auto kept = members.begin();
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    if (kept != members.begin() && std::prev(kept)->key == it->key) {
+      std::prev(kept)->value = std::move(it->value);
     } else {
-      unique.push_back(std::move(m));
+      if (kept != it) *kept = std::move(*it);
+      ++kept;
     }
   }
-  return Value(Data(std::in_place_type<Object>, std::move(unique)));
+  members.erase(kept, members.end());
+  return Value(Data(std::in_place_type<Object>, std::move(members)));
 }
 
-const std::string& Value::as_string() const {
-  static const std::string empty;
-  const std::string* held = std::get_if<std::string>(&data_);
-  return held ? *held : empty;
+std::string_view Value::as_string() const {
+  const Text* held = std::get_if<Text>(&data_);
+  return held ? held->view() : std::string_view();
 }
 
 const Value::Array& Value::as_array() const {

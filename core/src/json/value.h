@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "core/src/json/sequence.h"
+#include "core/src/json/text.h"
 
 namespace qh::json {
 
@@ -18,8 +20,8 @@ struct Member;
 class Value {
  public:
   enum class Kind : std::uint8_t { Null, Bool, UInt, NegInt, Float, String, Array, Object };
-  using Array = std::vector<Value>;
-  using Object = std::vector<Member>;  // sorted by key bytes, keys unique
+  using Array = Sequence<Value>;
+  using Object = Sequence<Member>;  // sorted by key bytes, keys unique
 
   Value() = default;
   static Value null();
@@ -28,8 +30,8 @@ class Value {
   // `n` must be negative.
   static Value neg_int(std::int64_t n);
   static Value floating(double x);
-  static Value string(std::string s);
-  static Value array(Array elements);
+  static Value string(std::string_view s);
+  static Value array(std::vector<Value> elements);
   // Members in any order; the last of a repeated key wins.
   static Value object(std::vector<Member> members);
 
@@ -41,7 +43,7 @@ class Value {
   std::uint64_t as_uint() const { return alternative_or<std::uint64_t>(0); }
   std::int64_t as_neg_int() const { return alternative_or<std::int64_t>(0); }
   double as_float() const { return alternative_or<double>(0); }
-  const std::string& as_string() const;
+  std::string_view as_string() const;
   const Array& as_array() const;
   const Object& as_object() const;
 
@@ -52,9 +54,10 @@ class Value {
 
  private:
   // One slot shared by every kind, in the order of Kind, so that a node costs the largest of
-  // them and not their sum: a vault document holds hundreds of thousands of nodes.
-  using Data = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string,
-                            Array, Object>;
+  // them and not their sum: a vault document holds hundreds of thousands of nodes. Strings,
+  // arrays and objects take 16 bytes each, which keeps a node at 24.
+  using Data =
+      std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, Text, Array, Object>;
 
   // Out of line: moving the slot needs Member complete.
   explicit Value(Data data);
@@ -69,7 +72,7 @@ class Value {
 };
 
 struct Member {
-  std::string key;
+  Text key;
   Value value;
 
   bool operator==(const Member&) const = default;

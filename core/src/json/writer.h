@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The compact writer: each function appends one JSON value to `out`, with no white space.
 // Record writers put the punctuation and the (constant, escape-free) keys in themselves:
@@ -25,12 +24,12 @@ inline void write_null(std::string& out) {
 void write_u64(std::string& out, std::uint64_t n);
 void write_i64(std::string& out, std::int64_t n);
 
-// `[a,b,...]`, each element written by write_x(out, element).
-template <class T, class WriteX>
-void write_list(std::string& out, const std::vector<T>& list, WriteX&& write_x) {
+// `[a,b,...]`, each element of the range `list` written by write_x(out, element).
+template <class List, class WriteX>
+void write_list(std::string& out, const List& list, WriteX&& write_x) {
   out += '[';
   bool first = true;
-  for (const T& element : list) {
+  for (const auto& element : list) {
     if (!first) out += ',';
     first = false;
     write_x(out, element);

@@ -34,7 +34,7 @@ Error invalid_value(const Value& found, std::string_view expectation) {
 
 Done read_string(const Value& value, std::string& out) {
   if (value.kind() != Value::Kind::String) return std::unexpected(invalid_type(value, "a string"));
-  out = value.as_string();
+  out.assign(value.as_string());
   return {};
 }
 

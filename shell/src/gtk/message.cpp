@@ -15,7 +15,7 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
   if (cmd->kind() != json::Value::Kind::String) {
     return std::unexpected(std::string("invalid command message: `cmd` is not a string"));
   }
-  BridgeMessage parsed{cmd->as_string(), {}};
+  BridgeMessage parsed{std::string(cmd->as_string()), {}};
   if (const json::Value* payload = message->find("payload")) {
     json::write_value(parsed.payload_json, *payload);
   } else {

@@ -41,7 +41,7 @@ std::expected<std::string, std::string> string_arg(const Call& call, std::string
   if (value->kind() != json::Value::Kind::String) {
     return std::unexpected(invalid(command, key, "invalid type: expected a string"));
   }
-  return value->as_string();
+  return std::string(value->as_string());
 }
 
 std::expected<std::int32_t, std::string> int32_arg(const Call& call, std::string_view command,

@@ -17,7 +17,7 @@ std::expected<std::string, std::string> optional_string(const json::Value& objec
   if (value->kind() != json::Value::Kind::String) {
     return std::unexpected(invalid("`" + std::string(key) + "` is not a string"));
   }
-  return value->as_string();
+  return std::string(value->as_string());
 }
 
 std::expected<std::string, std::string> required_string(const json::Value& object,
@@ -28,7 +28,7 @@ std::expected<std::string, std::string> required_string(const json::Value& objec
       value->as_string().empty()) {
     return std::unexpected(invalid(std::string(where) + " has no `" + std::string(key) + "`"));
   }
-  return value->as_string();
+  return std::string(value->as_string());
 }
 
 }  // namespace

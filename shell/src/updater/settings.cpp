@@ -21,7 +21,7 @@ std::expected<UpdaterSettings, std::string> parse_updater_settings(std::string_v
     if (element.kind() != json::Value::Kind::String) {
       return std::unexpected(std::string("`endpoints` must be a list of URLs"));
     }
-    const std::string& url = element.as_string();
+    const std::string url(element.as_string());
     if (!url.starts_with("https://")) {
       return std::unexpected("the endpoint " + url + " is not an https URL");
     }
@@ -36,7 +36,7 @@ std::expected<UpdaterSettings, std::string> parse_updater_settings(std::string_v
   if (!parse_minisign_public_key(pubkey->as_string())) {
     return std::unexpected(std::string("`pubkey` is not a Base64 minisign public key"));
   }
-  settings.pubkey = pubkey->as_string();
+  settings.pubkey = std::string(pubkey->as_string());
   return settings;
 }
 

@@ -229,7 +229,7 @@ class BridgeTest : public ::testing::Test {
     const json::Value* ok = settled ? settled->find("ok") : nullptr;
     const json::Value* text = settled ? settled->find("text") : nullptr;
     if (ok == nullptr || text == nullptr) return {false, "unreadable: " + json};
-    return {*ok == json::Value::boolean(true), text->as_string()};
+    return {*ok == json::Value::boolean(true), std::string(text->as_string())};
   }
 
   static App* app;
