@@ -7,7 +7,6 @@
 #include "app/src/sync/token_lifetime.h"
 #include "core/src/json/writer.h"
 #include "net/src/json_body.h"
-#include "net/src/status_text.h"
 
 namespace qh::sync {
 
@@ -22,37 +21,17 @@ constexpr std::string_view kCloudPasswordMismatch =
 constexpr std::string_view kConflictLimit = "Sync-Konflikt — bitte erneut versuchen.";
 constexpr std::string_view kFirstUploadConflict = "Unerwarteter Konflikt beim Erst-Upload.";
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
-
-std::unexpected<std::string> fail_with_status(std::string_view what, int status) {
-  return std::unexpected(std::string(what) + " (" + net::status_text(status) + ")");
-}
-
-net::Request bearer_get(std::string url, const std::string& access_token) {
-  net::Request request;
-  request.method = net::Method::Get;
-  request.url = std::move(url);
-  request.bearer_token = access_token;
-  return request;
-}
-
 // Exchanges the refresh token for a new access token and stores the new tokens, unless the
 // session has been signed out or replaced meanwhile: a sign-out during a sync is never undone.
 std::expected<void, std::string> refresh_session(const shell::AppHandle& app,
                                                  const ServiceEndpoints& endpoints,
                                                  const Clock& clock, Session& session) {
-  net::Request request;
-  request.method = net::Method::Post;
-  request.url = endpoints.account_base_url + "/oauth/token";
   const net::FormField fields[] = {
       {"grant_type", "refresh_token"},
       {"refresh_token", session.refresh_token},
       {"client_id", CLIENT_ID},
   };
-  net::set_form_body(request, fields);
-  auto response = send_to_service(request);
+  auto response = send_to_service(token_request(endpoints, fields));
   if (!response) return std::unexpected(std::move(response.error()));
   if (!response->success()) return fail(kRefreshRefused);
   std::optional<TokenResp> reply = read_token_resp(response->body);
@@ -75,9 +54,10 @@ std::expected<void, std::string> refresh_session(const shell::AppHandle& app,
 
 std::expected<MetaResp, std::string> fetch_meta(const ServiceEndpoints& endpoints,
                                                 const std::string& access_token) {
-  auto response = send_to_service(bearer_get(endpoints.vault_base_url + "/v1/meta", access_token));
+  auto response = send_to_service(
+      bearer_request(net::Method::Get, endpoints.vault_base_url + "/v1/meta", access_token));
   if (!response) return std::unexpected(std::move(response.error()));
-  if (!response->success()) return fail_with_status("meta", response->status);
+  if (!response->success()) return std::unexpected(with_status("meta", response->status));
   std::optional<MetaResp> meta = read_meta_resp(response->body);
   if (!meta) return fail(net::kDecodeText);
   return *meta;
@@ -90,10 +70,11 @@ struct CloudCopy {
 
 std::expected<CloudCopy, std::string> download_blob(const ServiceEndpoints& endpoints,
                                                     const std::string& access_token) {
-  auto response = send_to_service(bearer_get(endpoints.vault_base_url + "/v1/blob", access_token));
+  auto response = send_to_service(
+      bearer_request(net::Method::Get, endpoints.vault_base_url + "/v1/blob", access_token));
   if (!response) return std::unexpected(std::move(response.error()));
   if (response->status == 404) return fail(kNoCloudBlob);
-  if (!response->success()) return fail_with_status("blob get", response->status);
+  if (!response->success()) return std::unexpected(with_status("blob get", response->status));
   auto reply = net::json_body(response->body);
   if (!reply) return std::unexpected(std::move(reply.error().text));
   return CloudCopy{reply_blob(*reply), reply_revision(*reply)};
@@ -151,10 +132,8 @@ std::expected<PutResult, std::string> put_blob(const ServiceEndpoints& endpoints
   json::write_string(body, kDeviceLabel);
   body += '}';
 
-  net::Request request;
-  request.method = net::Method::Put;
-  request.url = endpoints.vault_base_url + "/v1/blob";
-  request.bearer_token = access_token;
+  net::Request request =
+      bearer_request(net::Method::Put, endpoints.vault_base_url + "/v1/blob", access_token);
   net::set_json_body(request, std::move(body));
   auto response = send_to_service(request);
   if (!response) return std::unexpected(std::move(response.error()));

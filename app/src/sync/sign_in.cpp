@@ -14,7 +14,6 @@
 #include "net/src/callback_page.h"
 #include "net/src/json_body.h"
 #include "net/src/loopback_listener.h"
-#include "net/src/status_text.h"
 
 namespace qh::sync {
 
@@ -24,14 +23,6 @@ constexpr std::string_view kRandomMissing = "Zufallsquelle fehlt";
 constexpr std::string_view kStateMismatch = "state stimmt nicht (CSRF-Schutz).";
 constexpr std::string_view kNoCode = "Kein Autorisierungscode erhalten.";
 constexpr std::string_view kNoSub = "userinfo lieferte keinen sub.";
-
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
-
-std::unexpected<std::string> fail_with_status(std::string_view what, int status) {
-  return std::unexpected(std::string(what) + " (" + net::status_text(status) + ").");
-}
 
 // Byte for byte, in time that depends only on the lengths: the state guards against a forged
 // callback, so its comparison must not tell an attacker how much of a guess was right.
@@ -48,19 +39,16 @@ std::expected<TokenResp, std::string> exchange_code(const ServiceEndpoints& endp
                                                     const std::string& code,
                                                     const std::string& redirect_uri,
                                                     const std::string& verifier) {
-  net::Request request;
-  request.method = net::Method::Post;
-  request.url = endpoints.account_base_url + "/oauth/token";
   const net::FormField fields[] = {
       {"grant_type", "authorization_code"}, {"code", code},
       {"redirect_uri", redirect_uri},       {"client_id", CLIENT_ID},
       {"code_verifier", verifier},
   };
-  net::set_form_body(request, fields);
-  auto response = send_to_service(request);
+  auto response = send_to_service(token_request(endpoints, fields));
   if (!response) return std::unexpected(std::move(response.error()));
-  if (!response->success())
-    return fail_with_status("Token-Tausch fehlgeschlagen", response->status);
+  if (!response->success()) {
+    return std::unexpected(with_status("Token-Tausch fehlgeschlagen", response->status) + ".");
+  }
   std::optional<TokenResp> reply = read_token_resp(response->body);
   if (!reply) return fail(net::kDecodeText);
   return std::move(*reply);
@@ -70,13 +58,12 @@ std::expected<TokenResp, std::string> exchange_code(const ServiceEndpoints& endp
 
 std::expected<AccountIdentity, std::string> fetch_userinfo(const ServiceEndpoints& endpoints,
                                                            const std::string& access_token) {
-  net::Request request;
-  request.method = net::Method::Get;
-  request.url = endpoints.account_base_url + "/userinfo";
-  request.bearer_token = access_token;
-  auto response = send_to_service(request);
+  auto response = send_to_service(
+      bearer_request(net::Method::Get, endpoints.account_base_url + "/userinfo", access_token));
   if (!response) return std::unexpected(std::move(response.error()));
-  if (!response->success()) return fail_with_status("userinfo fehlgeschlagen", response->status);
+  if (!response->success()) {
+    return std::unexpected(with_status("userinfo fehlgeschlagen", response->status) + ".");
+  }
   auto reply = net::json_body(response->body);
   if (!reply) return std::unexpected(std::move(reply.error().text));
   std::optional<AccountIdentity> identity = read_account_identity(*reply);
