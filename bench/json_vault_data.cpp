@@ -105,6 +105,8 @@ void BM_ParseVaultDataAsValues(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["document_bytes"] = static_cast<double>(text.size());
   state.counters["value_heap_bytes"] = held_bytes;
+  // Half of the 29.1 MB the tree held when every node kept a slot for each kind.
+  state.counters["value_heap_goal_bytes"] = 14.55e6;
   state.counters["heap_per_document_byte"] = held_bytes / static_cast<double>(text.size());
 }
 
