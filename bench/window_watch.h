@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -38,18 +39,30 @@ inline std::optional<Window> find_window(Display* display, std::string_view titl
   return found;
 }
 
+// The window's pixels as they are now; empty when the window cannot be read (not mapped yet,
+// or gone).
+struct ImageDeleter {
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+using WindowImage = std::unique_ptr<XImage, ImageDeleter>;
+
+inline WindowImage grab_window(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+    return nullptr;
+  return WindowImage(XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap));
+}
+
 // The number of distinct colours among every `step`-th pixel of every `step`-th row of the
 // window, counted up to `limit`; 0 when the window cannot be read (not mapped yet, or gone).
 inline int window_colours(Display* display, Window window, int limit, int step = 4) {
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
-    return 0;
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (image == nullptr) return 0;
+  const WindowImage grabbed = grab_window(display, window);
+  if (!grabbed) return 0;
+  XImage* image = grabbed.get();
   std::vector<unsigned long> seen;
-  for (int y = 0; y < attributes.height && static_cast<int>(seen.size()) < limit; y += step) {
-    for (int x = 0; x < attributes.width; x += step) {
+  for (int y = 0; y < image->height && static_cast<int>(seen.size()) < limit; y += step) {
+    for (int x = 0; x < image->width; x += step) {
       const unsigned long pixel = XGetPixel(image, x, y);
       if (std::find(seen.begin(), seen.end(), pixel) == seen.end()) {
         seen.push_back(pixel);
@@ -57,7 +70,6 @@ inline int window_colours(Display* display, Window window, int limit, int step =
       }
     }
   }
-  XDestroyImage(image);
   return static_cast<int>(seen.size());
 }
 
@@ -70,12 +82,9 @@ struct Rgb {
 // The number of every `step`-th pixel of every `step`-th row of the window whose colour lies
 // between `low` and `high` in each channel; 0 when the window cannot be read.
 inline int pixels_between(Display* display, Window window, Rgb low, Rgb high, int step = 4) {
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
-    return 0;
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (image == nullptr) return 0;
+  const WindowImage grabbed = grab_window(display, window);
+  if (!grabbed) return 0;
+  XImage* image = grabbed.get();
   // The channel of `pixel` under `mask`, scaled to 0..255 whatever the visual's depth.
   const auto channel = [](unsigned long pixel, unsigned long mask) {
     if (mask == 0) return 0;
@@ -86,8 +95,8 @@ inline int pixels_between(Display* display, Window window, Rgb low, Rgb high, in
   };
   const auto inside = [](int value, int from, int to) { return value >= from && value <= to; };
   int count = 0;
-  for (int y = 0; y < attributes.height; y += step) {
-    for (int x = 0; x < attributes.width; x += step) {
+  for (int y = 0; y < image->height; y += step) {
+    for (int x = 0; x < image->width; x += step) {
       const unsigned long pixel = XGetPixel(image, x, y);
       if (inside(channel(pixel, image->red_mask), low.red, high.red) &&
           inside(channel(pixel, image->green_mask), low.green, high.green) &&
@@ -95,7 +104,6 @@ inline int pixels_between(Display* display, Window window, Rgb low, Rgb high, in
         ++count;
     }
   }
-  XDestroyImage(image);
   return count;
 }
 
