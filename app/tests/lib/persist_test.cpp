@@ -3,15 +3,14 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "app/src/files/data_dir.h"
 #include "app/src/lib/vault_storage.h"
 #include "app/tests/lib/test_support.h"
+#include "tests/saved_environment.h"
 
 namespace qh::app {
 namespace {
@@ -170,34 +169,11 @@ TEST(Persist, VaultPathIsTheDataFolderJoinedWithTheFileName) {
   EXPECT_EQ(*path, h.data_dir() / "vault.qhaven");
 }
 
-// Sets environment variables back to what they were when the test ends.
-class SavedEnvironment {
- public:
-  explicit SavedEnvironment(std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-  }
-  ~SavedEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name, value->c_str(), 1);
-      } else {
-        ::unsetenv(name);
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
 // Without HOME and XDG_DATA_HOME no data folder is known: every way to it says so in the same
 // words, from the application handle up to the commands.
 TEST(Persist, WithoutAHomeFolderEveryWayToTheDataIsAnUnknownPath) {
   CommandHarness h;
-  const SavedEnvironment saved({"HOME", "XDG_DATA_HOME"});
+  const qh::tests::SavedEnvironment saved({"HOME", "XDG_DATA_HOME"});
   ::unsetenv("HOME");
   ::unsetenv("XDG_DATA_HOME");
   const shell::AppHandle no_home("org.quillhaven.test", std::nullopt, nullptr);

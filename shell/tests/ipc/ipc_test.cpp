@@ -13,6 +13,7 @@
 #include "shell/src/ipc/app_handle.h"
 #include "shell/src/ipc/blocking_pool.h"
 #include "shell/src/ipc/call.h"
+#include "tests/saved_environment.h"
 
 namespace qh::shell {
 namespace {
@@ -78,30 +79,8 @@ TEST(BlockingPool, MayBeDroppedByItsOwnTask) {
   EXPECT_TRUE(watch.expired());
 }
 
-class Environment {
- public:
-  Environment() {
-    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-  }
-  ~Environment() {
-    for (auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name, value->c_str(), 1);
-      } else {
-        ::unsetenv(name);
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
 TEST(AppHandle, DataFolderFollowsTheXdgRules) {
-  Environment restore;
+  const qh::tests::SavedEnvironment restore({"HOME", "XDG_DATA_HOME"});
   const AppHandle app("org.example.id", std::nullopt, nullptr);
   ::setenv("HOME", "/home/u", 1);
   ::setenv("XDG_DATA_HOME", "/data", 1);
