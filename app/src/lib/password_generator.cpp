@@ -46,7 +46,7 @@ std::expected<std::string, std::string> generate_random_password(std::uint64_t l
   std::array<std::uint8_t, kBatchBytes> batch{};
   while (password.size() < n) {
     if (!random.fill(batch)) {
-      sys::wipe(std::span<char>(password.data(), password.size()));
+      sys::wipe(password);
       sys::wipe(batch);
       return std::unexpected(std::string("Zufallsquelle fehlt"));
     }

@@ -11,9 +11,9 @@
 #include "app/src/lib/worker_task.h"
 #include "app/src/sync/cloud_sync.h"
 #include "app/src/sync/program_opener.h"
-#include "app/src/sync/secret_text.h"
 #include "app/src/sync/session_store.h"
 #include "app/src/sync/sign_in.h"
+#include "core/src/sys/wipe.h"
 
 namespace qh::app {
 
@@ -34,7 +34,7 @@ struct Handoff {
   Handoff& operator=(const Handoff&) = delete;
   Handoff(Handoff&&) = default;
   Handoff& operator=(Handoff&&) = default;
-  ~Handoff() { sync::wipe_text(password); }
+  ~Handoff() { sys::wipe(password); }
 };
 
 std::expected<Handoff, std::string> take_handoff(AppState& state, const Services& services) {
@@ -106,7 +106,7 @@ std::expected<std::size_t, std::string> install_merged(const shell::AppHandle& a
   if (!state.open_vault) return 0;
   std::optional<std::string> password = current_password(state);
   if (!password) return state.open_vault->data().items.size();
-  const sync::WipeOnExit password_wipe(*password);
+  const sys::WipeOnExit password_wipe(*password);
 
   bool reseal = false;
   if (state.open_vault->data() != handoff.data) {
@@ -148,8 +148,8 @@ sync::SignInOptions sign_in_options(const Services& services) {
 SyncStatus sync_status(const shell::AppHandle& app) {
   std::optional<sync::Session> session = sync::load_session(app);
   if (!session) return SyncStatus{};
-  sync::wipe_text(session->access_token);
-  sync::wipe_text(session->refresh_token);
+  sys::wipe(session->access_token);
+  sys::wipe(session->refresh_token);
   return SyncStatus{
       .connected = true,
       .name = std::move(session->name),
@@ -168,8 +168,8 @@ std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle& app, 
     auto session = sync::run_login(app, services.endpoints, sign_in_options(services),
                                    state.sign_in, *services.random, services.clock_or_system());
     if (!session) return std::unexpected(std::move(session.error()));
-    sync::wipe_text(session->access_token);
-    sync::wipe_text(session->refresh_token);
+    sys::wipe(session->access_token);
+    sys::wipe(session->refresh_token);
     return AccountInfo{.sub = std::move(session->sub), .name = std::move(session->name)};
   });
 }

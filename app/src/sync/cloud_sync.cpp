@@ -1,11 +1,11 @@
 #include "app/src/sync/cloud_sync.h"
 
-#include "app/src/sync/secret_text.h"
 #include "app/src/sync/service_replies.h"
 #include "app/src/sync/service_request.h"
 #include "app/src/sync/session_store.h"
 #include "app/src/sync/token_lifetime.h"
 #include "core/src/json/writer.h"
+#include "core/src/sys/wipe.h"
 #include "net/src/json_body.h"
 
 namespace qh::sync {
@@ -47,7 +47,7 @@ std::expected<void, std::string> refresh_session(const shell::AppHandle& app,
   });
   if (!saved) return std::unexpected(std::move(saved.error()));
   if (!*saved && !load_session(app)) return fail(kNotSignedIn);
-  wipe_text(session.access_token);
+  sys::wipe(session.access_token);
   session.access_token = std::move(reply->access_token);
   return {};
 }
@@ -151,11 +151,11 @@ std::expected<SyncOutcome, std::string> run_sync(const shell::AppHandle& app,
                                                  const Clock& clock, sys::RandomSource& random,
                                                  std::string master_password,
                                                  vault::VaultData local, std::string file_bytes) {
-  const WipeOnExit password_wipe(master_password);
+  const sys::WipeOnExit password_wipe(master_password);
   std::optional<Session> session = load_session(app);
   if (!session) return fail(kNotSignedIn);
-  const WipeOnExit access_wipe(session->access_token);
-  const WipeOnExit refresh_wipe(session->refresh_token);
+  const sys::WipeOnExit access_wipe(session->access_token);
+  const sys::WipeOnExit refresh_wipe(session->refresh_token);
 
   if (token_expired(clock.now(), session->expires_at)) {
     if (session->refresh_token.empty()) return fail(kSessionExpired);

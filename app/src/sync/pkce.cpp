@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 
-#include "app/src/sync/secret_text.h"
 #include "core/src/sys/wipe.h"
 
 namespace qh::sync {
@@ -32,8 +31,8 @@ std::optional<std::string> random_text(sys::RandomSource& random) {
 }  // namespace
 
 PkceValues::~PkceValues() {
-  wipe_text(verifier);
-  wipe_text(state);
+  sys::wipe(verifier);
+  sys::wipe(state);
 }
 
 std::string base64url(std::string_view bytes) {

@@ -1,8 +1,8 @@
 #include "app/src/sync/service_replies.h"
 
-#include "app/src/sync/secret_text.h"
 #include "core/src/json/record.h"
 #include "core/src/json/values.h"
+#include "core/src/sys/wipe.h"
 
 namespace qh::sync {
 
@@ -27,8 +27,8 @@ std::optional<std::string_view> string_member(const json::Value& reply, std::str
 }  // namespace
 
 TokenResp::~TokenResp() {
-  wipe_text(access_token);
-  wipe_text(refresh_token);
+  sys::wipe(access_token);
+  sys::wipe(refresh_token);
 }
 
 std::optional<TokenResp> read_token_resp(std::string_view body) {

@@ -6,10 +6,10 @@
 
 #include "app/src/sync/authorization_url.h"
 #include "app/src/sync/pkce.h"
-#include "app/src/sync/secret_text.h"
 #include "app/src/sync/service_request.h"
 #include "app/src/sync/session_store.h"
 #include "app/src/sync/token_lifetime.h"
+#include "core/src/sys/wipe.h"
 #include "core/src/vault/error.h"
 #include "net/src/callback_page.h"
 #include "net/src/json_body.h"
@@ -100,7 +100,7 @@ std::expected<Session, std::string> run_login(const shell::AppHandle& app,
   auto callback = listener->wait_for_callback(deadline);
   if (!callback) return fail(kSignInCancelled);
   net::CallbackValues& values = callback->values;
-  const WipeOnExit code_wipe(values.code);
+  const sys::WipeOnExit code_wipe(values.code);
   if (!same_state(values.state, pkce->state)) {
     net::send_page(std::move(callback->connection), net::kErrorTitle, net::kWrongStateText);
     return fail(kStateMismatch);
@@ -121,8 +121,8 @@ std::expected<Session, std::string> run_login(const shell::AppHandle& app,
   std::uint64_t last_revision = 0;
   if (std::optional<Session> previous = load_session(app)) {
     last_revision = previous->last_revision;
-    wipe_text(previous->access_token);
-    wipe_text(previous->refresh_token);
+    sys::wipe(previous->access_token);
+    sys::wipe(previous->refresh_token);
   }
   Session session{
       .sub = std::move(identity->sub),
@@ -133,8 +133,8 @@ std::expected<Session, std::string> run_login(const shell::AppHandle& app,
       .last_revision = last_revision,
   };
   if (auto saved = save_session(app, session); !saved) {
-    wipe_text(session.access_token);
-    wipe_text(session.refresh_token);
+    sys::wipe(session.access_token);
+    sys::wipe(session.refresh_token);
     return std::unexpected(std::move(saved.error()));
   }
   return session;

@@ -27,6 +27,18 @@ void wipe_key(std::span<std::uint8_t, kKeyBytes> key);
 // heap blocks are wiped anyway when they are freed.
 void wipe(std::string& text);
 
+// Wipes the text it watches, as above, when the scope ends, on every way out.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& text) : text_(text) {}
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+  ~WipeOnExit() { wipe(text_); }
+
+ private:
+  std::string& text_;
+};
+
 // Overwrites the calling thread's stack below the caller's frame, where the frames of a call
 // that has returned left their locals (short strings live inline there, moved-from ones keep
 // their bytes). Called after every command, on the thread that ran it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 namespace qh::sys {
@@ -36,6 +37,24 @@ TEST(WipeString, OverwritesTheWholeBufferInPlaceAndLeavesItEmpty) {
     EXPECT_TRUE(text.empty()) << c.what;
     EXPECT_EQ(text.data(), buffer) << c.what;
     EXPECT_TRUE(all_zero(buffer, capacity)) << c.what;
+  }
+}
+
+// The scope ends by falling off its end or by an exception; either way the text is wiped.
+TEST(WipeOnExit, WipesTheTextOnEveryWayOutOfTheScope) {
+  for (const bool throws : {false, true}) {
+    std::string text(100, 's');
+    const char* buffer = text.data();
+    const std::size_t capacity = text.capacity();
+    try {
+      const WipeOnExit guard(text);
+      EXPECT_EQ(text, std::string(100, 's')) << "wiped early";
+      if (throws) throw std::runtime_error("abgebrochen");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(text.empty()) << "throws: " << throws;
+    EXPECT_EQ(text.data(), buffer) << "throws: " << throws;
+    EXPECT_TRUE(all_zero(buffer, capacity)) << "throws: " << throws;
   }
 }
 
