@@ -1,7 +1,12 @@
 #include "core/src/vault/item_json.h"
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "core/src/json/binding.h"
 #include "core/src/json/record.h"
 #include "core/src/json/values.h"
 #include "core/src/json/writer.h"
@@ -16,16 +21,10 @@ using json::Field;
 using json::Reader;
 using json::RecordDescription;
 
+using Done = std::expected<void, Error>;
+
 constexpr Field kVaultDataFields[] = {{"items"}, {"folders"}};
 constexpr RecordDescription kVaultDataRecord{"VaultData", kVaultDataFields};
-
-// Gives the record once all of it has been read, or the first error; a half-read record is
-// dropped with the error.
-template <class T>
-std::expected<T, Error> finished(T&& record, std::expected<void, Error>&& done) {
-  if (!done) return std::unexpected(std::move(done.error()));
-  return std::move(record);
-}
 
 void write_text(std::string& out, const std::string& text) {
   json::write_string(out, text);
@@ -127,99 +126,90 @@ std::expected<TotpAlgorithm, Error> read_totp_algorithm_json(Reader& r) {
   return static_cast<TotpAlgorithm>(*index);
 }
 
+namespace {
+
+// How each member type of the vault's records is read from the JSON text.
+struct TextFields {
+  using Source = Reader&;
+
+  static Done read(Reader& r, std::string& out) { return json::read_string(r, out); }
+  static Done read(Reader& r, bool& out) { return json::read_bool(r, out); }
+  static Done read(Reader& r, std::uint32_t& out) { return json::read_u32(r, out); }
+  static Done read(Reader& r, std::uint64_t& out) { return json::read_u64(r, out); }
+  static Done read(Reader& r, std::int64_t& out) { return json::read_i64(r, out); }
+  static Done read(Reader& r, ItemKind& out) {
+    return json::read_into(r, out, read_item_kind_json);
+  }
+  static Done read(Reader& r, TotpAlgorithm& out) {
+    return json::read_into(r, out, read_totp_algorithm_json);
+  }
+  static Done read(Reader& r, std::optional<std::string>& out) {
+    return json::read_optional(r, out, json::read_string);
+  }
+  static Done read(Reader& r, std::optional<LoginData>& out) {
+    return json::read_optional(r, out, read_login_data_json);
+  }
+  static Done read(Reader& r, std::optional<TotpData>& out) {
+    return json::read_optional(r, out, read_totp_data_json);
+  }
+  static Done read(Reader& r, std::vector<CustomField>& out) {
+    return json::read_list(r, out, read_custom_field_json);
+  }
+  static Done read(Reader& r, std::vector<Item>& out) {
+    return json::read_list(r, out, read_item_json);
+  }
+  static Done read(Reader& r, std::vector<std::string>& out) {
+    return json::read_list(r, out, json::read_string);
+  }
+};
+
+constexpr json::Binding<TextFields, VaultData> kVaultDataBindings[] = {
+    json::bind<TextFields, &VaultData::items>("items"),
+    json::bind<TextFields, &VaultData::folders>("folders"),
+};
+
+constexpr auto kCustomFieldReaders =
+    json::in_field_order(kCustomFieldFields, kCustomFieldBindings<TextFields>);
+constexpr auto kLoginDataReaders =
+    json::in_field_order(kLoginDataFields, kLoginDataBindings<TextFields>);
+constexpr auto kTotpDataReaders =
+    json::in_field_order(kTotpDataFields, kTotpDataBindings<TextFields>);
+constexpr auto kItemReaders = json::in_field_order(kItemFields, kItemBindings<TextFields>);
+constexpr auto kVaultDataReaders = json::in_field_order(kVaultDataFields, kVaultDataBindings);
+
+// Reads one record, each field by the reader bound to it. Gives the record once all of it has
+// been read, or the first error; a half-read record is dropped with the error.
+template <class Record, std::size_t N>
+std::expected<Record, Error> read_bound_record(
+    Reader& r, const RecordDescription& description,
+    const std::array<json::FieldReader<TextFields, Record>, N>& readers) {
+  Record record;
+  auto done = json::read_record(r, description,
+                                [&](std::size_t field) { return readers[field](r, record); });
+  if (!done) return std::unexpected(std::move(done.error()));
+  return record;
+}
+
+}  // namespace
+
 std::expected<CustomField, Error> read_custom_field_json(Reader& r) {
-  CustomField field;
-  auto done = json::read_record(r, kCustomFieldRecord, [&](std::size_t index) {
-    switch (index) {
-      case 0:
-        return json::read_string(r, field.name);
-      case 1:
-        return json::read_string(r, field.value);
-      default:
-        return json::read_bool(r, field.hidden);
-    }
-  });
-  return finished(std::move(field), std::move(done));
+  return read_bound_record(r, kCustomFieldRecord, kCustomFieldReaders);
 }
 
 std::expected<LoginData, Error> read_login_data_json(Reader& r) {
-  LoginData login;
-  auto done = json::read_record(r, kLoginDataRecord, [&](std::size_t index) {
-    switch (index) {
-      case 0:
-        return json::read_string(r, login.username);
-      case 1:
-        return json::read_string(r, login.email);
-      case 2:
-        return json::read_string(r, login.password);
-      case 3:
-        return json::read_string(r, login.url);
-      case 4:
-        return json::read_string(r, login.notes);
-      default:
-        return json::read_list(r, login.custom_fields, read_custom_field_json);
-    }
-  });
-  return finished(std::move(login), std::move(done));
+  return read_bound_record(r, kLoginDataRecord, kLoginDataReaders);
 }
 
 std::expected<TotpData, Error> read_totp_data_json(Reader& r) {
-  TotpData totp;
-  auto done = json::read_record(r, kTotpDataRecord, [&](std::size_t index) {
-    switch (index) {
-      case 0:
-        return json::read_string(r, totp.secret);
-      case 1:
-        return json::read_string(r, totp.issuer);
-      case 2:
-        return json::read_string(r, totp.account);
-      case 3:
-        return json::read_into(r, totp.algorithm, read_totp_algorithm_json);
-      case 4:
-        return json::read_u32(r, totp.digits);
-      default:
-        return json::read_u64(r, totp.period);
-    }
-  });
-  return finished(std::move(totp), std::move(done));
+  return read_bound_record(r, kTotpDataRecord, kTotpDataReaders);
 }
 
 std::expected<Item, Error> read_item_json(Reader& r) {
-  Item item;
-  auto done = json::read_record(r, kItemRecord, [&](std::size_t index) {
-    switch (index) {
-      case 0:
-        return json::read_string(r, item.id);
-      case 1:
-        return json::read_into(r, item.kind, read_item_kind_json);
-      case 2:
-        return json::read_string(r, item.title);
-      case 3:
-        return json::read_bool(r, item.favorite);
-      case 4:
-        return json::read_optional(r, item.folder, json::read_string);
-      case 5:
-        return json::read_optional(r, item.login, read_login_data_json);
-      case 6:
-        return json::read_optional(r, item.totp, read_totp_data_json);
-      case 7:
-        return json::read_optional(r, item.note, json::read_string);
-      case 8:
-        return json::read_i64(r, item.created_at);
-      default:
-        return json::read_i64(r, item.updated_at);
-    }
-  });
-  return finished(std::move(item), std::move(done));
+  return read_bound_record(r, kItemRecord, kItemReaders);
 }
 
 std::expected<VaultData, Error> read_vault_data_json(Reader& r) {
-  VaultData data;
-  auto done = json::read_record(r, kVaultDataRecord, [&](std::size_t index) {
-    if (index == 0) return json::read_list(r, data.items, read_item_json);
-    return json::read_list(r, data.folders, json::read_string);
-  });
-  return finished(std::move(data), std::move(done));
+  return read_bound_record(r, kVaultDataRecord, kVaultDataReaders);
 }
 
 std::expected<VaultData, Error> read_vault_data_document(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/src/json/binding.h"
 #include "core/src/json/describe.h"
 #include "core/src/json/messages.h"
 #include "core/src/json/record.h"
@@ -125,115 +126,43 @@ std::expected<Enum, Error> enum_from_value(const Value& value,
   return std::unexpected(invalid_type(value, "string or map"));
 }
 
-// One field's value read into its member, by the member's type.
-Done read_member(const Value& v, std::string& out) {
-  return read_string(v, out);
-}
-Done read_member(const Value& v, std::optional<std::string>& out) {
-  return read_optional_string(v, out);
-}
-Done read_member(const Value& v, bool& out) {
-  return read_bool(v, out);
-}
-Done read_member(const Value& v, std::int64_t& out) {
-  return read_integer(v, "i64", out);
-}
-Done read_member(const Value& v, std::uint32_t& out) {
-  return read_integer(v, "u32", out);
-}
-Done read_member(const Value& v, std::uint64_t& out) {
-  return read_integer(v, "u64", out);
-}
-Done read_member(const Value& v, ItemKind& out) {
-  return store(item_kind_from_value(v), out);
-}
-Done read_member(const Value& v, TotpAlgorithm& out) {
-  return store(totp_algorithm_from_value(v), out);
-}
-Done read_member(const Value& v, std::optional<LoginData>& out) {
-  return store(login_data_from_value(v), out);
-}
-Done read_member(const Value& v, std::optional<TotpData>& out) {
-  return store(totp_data_from_value(v), out);
-}
-Done read_member(const Value& v, std::vector<CustomField>& out) {
-  return read_list(v, out, custom_field_from_value);
-}
+// How each member type of the item records is read from a parsed value.
+struct ValueFields {
+  using Source = const Value&;
 
-template <class Record>
-using ReadField = Done (*)(const Value&, Record&);
-
-// A field of a record's field list and the member its value is read into.
-template <class Record>
-struct Binding {
-  std::string_view key;
-  ReadField<Record> read;
-};
-
-template <class MemberPointer>
-struct RecordOf;
-template <class Record, class T>
-struct RecordOf<T Record::*> {
-  using type = Record;
-};
-
-template <auto member>
-constexpr Binding<typename RecordOf<decltype(member)>::type> bind(std::string_view key) {
-  using Record = typename RecordOf<decltype(member)>::type;
-  return {key, [](const Value& v, Record& record) { return read_member(v, record.*member); }};
-}
-
-// The readers in the order of the record's field list, found by key. A field without a
-// binding, a binding whose key names no field, or a field bound twice does not compile.
-template <class Record, std::size_t N>
-consteval std::array<ReadField<Record>, N> in_field_order(const json::Field (&fields)[N],
-                                                          const Binding<Record> (&bindings)[N]) {
-  std::array<ReadField<Record>, N> readers{};
-  for (std::size_t i = 0; i < N; ++i) {
-    for (const Binding<Record>& binding : bindings) {
-      if (binding.key != fields[i].key) continue;
-      if (readers[i] != nullptr) throw "a field is bound twice";
-      readers[i] = binding.read;
-    }
-    if (readers[i] == nullptr) throw "a field has no binding";
+  static Done read(const Value& v, std::string& out) { return read_string(v, out); }
+  static Done read(const Value& v, std::optional<std::string>& out) {
+    return read_optional_string(v, out);
   }
-  return readers;
-}
-
-constexpr Binding<CustomField> kCustomFieldBindings[] = {
-    bind<&CustomField::name>("name"),
-    bind<&CustomField::value>("value"),
-    bind<&CustomField::hidden>("hidden"),
+  static Done read(const Value& v, bool& out) { return read_bool(v, out); }
+  static Done read(const Value& v, std::int64_t& out) { return read_integer(v, "i64", out); }
+  static Done read(const Value& v, std::uint32_t& out) { return read_integer(v, "u32", out); }
+  static Done read(const Value& v, std::uint64_t& out) { return read_integer(v, "u64", out); }
+  static Done read(const Value& v, ItemKind& out) { return store(item_kind_from_value(v), out); }
+  static Done read(const Value& v, TotpAlgorithm& out) {
+    return store(totp_algorithm_from_value(v), out);
+  }
+  static Done read(const Value& v, std::optional<LoginData>& out) {
+    return store(login_data_from_value(v), out);
+  }
+  static Done read(const Value& v, std::optional<TotpData>& out) {
+    return store(totp_data_from_value(v), out);
+  }
+  static Done read(const Value& v, std::vector<CustomField>& out) {
+    return read_list(v, out, custom_field_from_value);
+  }
 };
-constexpr auto kCustomFieldReaders = in_field_order(kCustomFieldFields, kCustomFieldBindings);
 
-constexpr Binding<LoginData> kLoginDataBindings[] = {
-    bind<&LoginData::username>("username"), bind<&LoginData::email>("email"),
-    bind<&LoginData::password>("password"), bind<&LoginData::url>("url"),
-    bind<&LoginData::notes>("notes"),       bind<&LoginData::custom_fields>("custom_fields"),
-};
-constexpr auto kLoginDataReaders = in_field_order(kLoginDataFields, kLoginDataBindings);
+template <class Record>
+using ReadField = json::FieldReader<ValueFields, Record>;
 
-constexpr Binding<TotpData> kTotpDataBindings[] = {
-    bind<&TotpData::secret>("secret"),   bind<&TotpData::issuer>("issuer"),
-    bind<&TotpData::account>("account"), bind<&TotpData::algorithm>("algorithm"),
-    bind<&TotpData::digits>("digits"),   bind<&TotpData::period>("period"),
-};
-constexpr auto kTotpDataReaders = in_field_order(kTotpDataFields, kTotpDataBindings);
-
-constexpr Binding<Item> kItemBindings[] = {
-    bind<&Item::id>("id"),
-    bind<&Item::kind>("kind"),
-    bind<&Item::title>("title"),
-    bind<&Item::favorite>("favorite"),
-    bind<&Item::folder>("folder"),
-    bind<&Item::login>("login"),
-    bind<&Item::totp>("totp"),
-    bind<&Item::note>("note"),
-    bind<&Item::created_at>("created_at"),
-    bind<&Item::updated_at>("updated_at"),
-};
-constexpr auto kItemReaders = in_field_order(kItemFields, kItemBindings);
+constexpr auto kCustomFieldReaders =
+    json::in_field_order(kCustomFieldFields, kCustomFieldBindings<ValueFields>);
+constexpr auto kLoginDataReaders =
+    json::in_field_order(kLoginDataFields, kLoginDataBindings<ValueFields>);
+constexpr auto kTotpDataReaders =
+    json::in_field_order(kTotpDataFields, kTotpDataBindings<ValueFields>);
+constexpr auto kItemReaders = json::in_field_order(kItemFields, kItemBindings<ValueFields>);
 
 // Object form: members in the value's key order; array form: elements in declaration order.
 // Gives the record once all of it has been read, or the first error; a half-read record is
