@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "shell/src/gtk/updater.h"
+#include "shell/src/updater/updater.h"
 #include "tests/source_dir.h"
 
 namespace qh::app {
@@ -47,6 +48,8 @@ TEST(BuildContext, PackageInformationAgreesWithTheVersion) {
   EXPECT_EQ(ctx.package.authors, "TamberlyWorks");
   EXPECT_EQ(ctx.package.description, "Quillhaven \u2014 Passwort-Manager + 2FA-Authenticator");
   EXPECT_EQ(ctx.package.short_name, "quillhaven");
+  // Updates are compared against the version the configuration declares, not a copy of it.
+  EXPECT_EQ(shell::kRunningVersion, ctx.config.version);
 }
 
 TEST(BuildContext, UpdaterSettingsAreUsableAndOnlyThePublicKey) {

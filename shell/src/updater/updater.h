@@ -17,8 +17,8 @@
 
 namespace qh::shell {
 
-// The version this build of the program is; an offered update must be newer.
-inline constexpr std::string_view kRunningVersion = "0.2.0";
+// The version this build of the program is, from the build; an offered update must be newer.
+inline constexpr std::string_view kRunningVersion = QH_PROGRAM_VERSION;
 
 struct UpdaterConfig {
   std::vector<std::string> endpoints;  // asked in order until one answers
