@@ -34,13 +34,16 @@ struct WebWindowSetup {
 
 // One top-level window holding a web view that shows a page of the program's own origin. The
 // view may not leave that origin: navigations elsewhere are refused, and requests for a new
-// window to an http, https, mailto or tel address go to the opener instead.
+// window to an http, https, mailto or tel address go to the opener instead. The page starts
+// loading when the window is made; the window appears with show().
 class WebWindow {
  public:
   explicit WebWindow(const WebWindowSetup& setup);
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
+
+  void show();
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* web_view() const { return web_view_; }
