@@ -69,11 +69,40 @@ class NavigationWatch {
   std::vector<std::string> asked_;
 };
 
+// Records the address of every resource the view starts to load while it lives, the main
+// resource of a page load included.
+class ResourceWatch {
+ public:
+  explicit ResourceWatch(WebKitWebView* view)
+      : view_(view),
+        handler_(g_signal_connect(view, "resource-load-started",
+                                  G_CALLBACK(&ResourceWatch::on_started), this)) {}
+  ~ResourceWatch() { g_signal_handler_disconnect(view_, handler_); }
+  ResourceWatch(const ResourceWatch&) = delete;
+  ResourceWatch& operator=(const ResourceWatch&) = delete;
+
+  const std::vector<std::string>& started() const { return started_; }
+
+ private:
+  static void on_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*,
+                         gpointer self) {
+    static_cast<ResourceWatch*>(self)->started_.emplace_back(webkit_web_resource_get_uri(resource));
+  }
+
+  WebKitWebView* view_;
+  gulong handler_;
+  std::vector<std::string> started_;
+};
+
+// A scheme the test serves itself: every request for it is recorded.
+constexpr const char* kForeignScheme = "qhforeign";
+
 struct Recorded {
   std::mutex mutex;
   std::vector<std::string> calls;  // "name payload"
   std::vector<std::string> launched;
-  std::optional<Resolver> held;  // the call of "later", which the test answers itself
+  std::optional<Resolver> held;               // the call of "later", which the test answers itself
+  std::vector<std::string> foreign_requests;  // of the test's own scheme
 
   std::size_t call_count() {
     std::lock_guard lock(mutex);
@@ -144,6 +173,20 @@ class BridgeTest : public ::testing::Test {
     auto built = builder.build(fixture_context());
     ASSERT_TRUE(built) << built.error();
     app = built->release();
+    webkit_web_context_register_uri_scheme(
+        webkit_web_view_get_context(app->main_web_view()), kForeignScheme,
+        [](WebKitURISchemeRequest* request, gpointer) {
+          {
+            std::lock_guard lock(recorded->mutex);
+            recorded->foreign_requests.emplace_back(webkit_uri_scheme_request_get_uri(request));
+          }
+          static constexpr char kPage[] = "<title>foreign</title>";
+          GInputStream* stream =
+              g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);
+          webkit_uri_scheme_request_finish(request, stream, sizeof kPage - 1, "text/html");
+          g_object_unref(stream);
+        },
+        nullptr, nullptr);
     // Until the load has begun the view reports no load in progress, so ask the page itself
     // whether the fixture document, module scripts included, has finished loading.
     ASSERT_TRUE(spin_until([] {
@@ -218,7 +261,7 @@ class BridgeTest : public ::testing::Test {
 
   // A refused navigation leaves no trace to wait for: once the view has been asked about `uri`,
   // a script's round trip to the page, which comes after the decision's answer, lets a load that
-  // was wrongly allowed report its start first.
+  // was wrongly allowed, and stays in the page's web process, start its main resource first.
   static void wait_until_decided(const NavigationWatch& watch, std::string_view uri) {
     ASSERT_TRUE(spin_until([&] { return watch.asked_for(uri); })) << uri;
     page("return null;");
@@ -365,17 +408,29 @@ TEST_F(BridgeTest, RequestPathsAreDecodedOnce) {
   }
 }
 
-// Another host under the program's own scheme is another origin. A refused navigation of the
-// page leaves no trace, so the test waits for the view to be asked and a round trip after that;
-// a wrongly allowed load to another site would first wait for a fresh web process and could
-// still be unseen then, which is why the target stays on the own scheme. The program's own
-// loads of a foreign page are refused below, where the view's report is something to wait for.
+// Another host under the program's own scheme, and another scheme on the program's host, are
+// other origins. A page navigation that was wrongly allowed to either stays in the page's web
+// process, so it has started to load its page (and asked the test's own scheme for it) before
+// that process answers a script sent after the decision; a target on another host would load in
+// a fresh web process a moment later, and could pass unseen.
 TEST_F(BridgeTest, NavigationAwayFromTheOwnOriginIsRefused) {
-  const NavigationWatch watch;
-  page("location.href = 'quillhaven://foreign.example/index.html'; return null;");
-  wait_until_decided(watch, "quillhaven://foreign.example/index.html");
-  EXPECT_STREQ(webkit_web_view_get_uri(app->main_web_view()), "quillhaven://localhost/index.html");
-  EXPECT_EQ(page("return document.title;"), R"("Bridge fixture")");
+  {
+    std::lock_guard lock(recorded->mutex);
+    recorded->foreign_requests.clear();  // the suite shares one record; start from an empty one
+  }
+  for (const std::string& target : {std::string("quillhaven://foreign.example/index.html"),
+                                    std::string(kForeignScheme) + "://localhost/index.html"}) {
+    const NavigationWatch watch;
+    const ResourceWatch resources(app->main_web_view());
+    page("location.href = '" + target + "'; return null;");
+    wait_until_decided(watch, target);
+    EXPECT_EQ(resources.started(), std::vector<std::string>{}) << target;
+    EXPECT_STREQ(webkit_web_view_get_uri(app->main_web_view()), "quillhaven://localhost/index.html")
+        << target;
+    EXPECT_EQ(page("return document.title;"), R"("Bridge fixture")") << target;
+  }
+  std::lock_guard lock(recorded->mutex);
+  EXPECT_EQ(recorded->foreign_requests, std::vector<std::string>{});
 }
 
 TEST_F(BridgeTest, NewWindowLinksGoToTheOpener) {
