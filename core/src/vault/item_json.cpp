@@ -168,13 +168,7 @@ constexpr json::Binding<TextFields, VaultData> kVaultDataBindings[] = {
     json::bind<TextFields, &VaultData::folders>("folders"),
 };
 
-constexpr auto kCustomFieldReaders =
-    json::in_field_order(kCustomFieldFields, kCustomFieldBindings<TextFields>);
-constexpr auto kLoginDataReaders =
-    json::in_field_order(kLoginDataFields, kLoginDataBindings<TextFields>);
-constexpr auto kTotpDataReaders =
-    json::in_field_order(kTotpDataFields, kTotpDataBindings<TextFields>);
-constexpr auto kItemReaders = json::in_field_order(kItemFields, kItemBindings<TextFields>);
+using Readers = ItemFieldReaders<TextFields>;
 constexpr auto kVaultDataReaders = json::in_field_order(kVaultDataFields, kVaultDataBindings);
 
 // Reads one record, each field by the reader bound to it. Gives the record once all of it has
@@ -193,19 +187,19 @@ std::expected<Record, Error> read_bound_record(
 }  // namespace
 
 std::expected<CustomField, Error> read_custom_field_json(Reader& r) {
-  return read_bound_record(r, kCustomFieldRecord, kCustomFieldReaders);
+  return read_bound_record(r, kCustomFieldRecord, Readers::custom_field);
 }
 
 std::expected<LoginData, Error> read_login_data_json(Reader& r) {
-  return read_bound_record(r, kLoginDataRecord, kLoginDataReaders);
+  return read_bound_record(r, kLoginDataRecord, Readers::login_data);
 }
 
 std::expected<TotpData, Error> read_totp_data_json(Reader& r) {
-  return read_bound_record(r, kTotpDataRecord, kTotpDataReaders);
+  return read_bound_record(r, kTotpDataRecord, Readers::totp_data);
 }
 
 std::expected<Item, Error> read_item_json(Reader& r) {
-  return read_bound_record(r, kItemRecord, kItemReaders);
+  return read_bound_record(r, kItemRecord, Readers::item);
 }
 
 std::expected<VaultData, Error> read_vault_data_json(Reader& r) {

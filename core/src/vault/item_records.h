@@ -67,4 +67,15 @@ inline constexpr json::Binding<Reads, Item> kItemBindings[] = {
     json::bind<Reads, &Item::updated_at>("updated_at"),
 };
 
+// Each record's field readers in the order of its field list, for the reader policy `Reads`.
+template <class Reads>
+struct ItemFieldReaders {
+  static constexpr auto custom_field =
+      json::in_field_order(kCustomFieldFields, kCustomFieldBindings<Reads>);
+  static constexpr auto login_data =
+      json::in_field_order(kLoginDataFields, kLoginDataBindings<Reads>);
+  static constexpr auto totp_data = json::in_field_order(kTotpDataFields, kTotpDataBindings<Reads>);
+  static constexpr auto item = json::in_field_order(kItemFields, kItemBindings<Reads>);
+};
+
 }  // namespace qh::vault

@@ -156,13 +156,7 @@ struct ValueFields {
 template <class Record>
 using ReadField = json::FieldReader<ValueFields, Record>;
 
-constexpr auto kCustomFieldReaders =
-    json::in_field_order(kCustomFieldFields, kCustomFieldBindings<ValueFields>);
-constexpr auto kLoginDataReaders =
-    json::in_field_order(kLoginDataFields, kLoginDataBindings<ValueFields>);
-constexpr auto kTotpDataReaders =
-    json::in_field_order(kTotpDataFields, kTotpDataBindings<ValueFields>);
-constexpr auto kItemReaders = json::in_field_order(kItemFields, kItemBindings<ValueFields>);
+using Readers = ItemFieldReaders<ValueFields>;
 
 // Object form: members in the value's key order; array form: elements in declaration order.
 // Gives the record once all of it has been read, or the first error; a half-read record is
@@ -215,25 +209,25 @@ std::expected<Record, Error> read_record(const Value& value,
 }  // namespace
 
 std::expected<Item, Error> item_from_value(const Value& value) {
-  return read_record(value, kItemRecord, kItemReaders);
+  return read_record(value, kItemRecord, Readers::item);
 }
 
 std::expected<std::optional<LoginData>, Error> login_data_from_value(const Value& value) {
   if (value.is_null()) return std::optional<LoginData>();
-  auto login = read_record(value, kLoginDataRecord, kLoginDataReaders);
+  auto login = read_record(value, kLoginDataRecord, Readers::login_data);
   if (!login) return std::unexpected(std::move(login.error()));
   return std::optional<LoginData>(std::move(*login));
 }
 
 std::expected<std::optional<TotpData>, Error> totp_data_from_value(const Value& value) {
   if (value.is_null()) return std::optional<TotpData>();
-  auto totp = read_record(value, kTotpDataRecord, kTotpDataReaders);
+  auto totp = read_record(value, kTotpDataRecord, Readers::totp_data);
   if (!totp) return std::unexpected(std::move(totp.error()));
   return std::optional<TotpData>(std::move(*totp));
 }
 
 std::expected<CustomField, Error> custom_field_from_value(const Value& value) {
-  return read_record(value, kCustomFieldRecord, kCustomFieldReaders);
+  return read_record(value, kCustomFieldRecord, Readers::custom_field);
 }
 
 std::expected<ItemKind, Error> item_kind_from_value(const Value& value) {
