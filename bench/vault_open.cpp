@@ -1,6 +1,7 @@
 // The costs of opening and saving a vault: the key derivation with the costs of a new vault,
 // unlock of an empty and of a 10,000-item vault, to_bytes of 10,000 items, and merge_from of two
-// 10,000-item copies (also at other sizes, to show that it grows linearly).
+// 10,000-item copies (also at other sizes, to show that it grows linearly), and the Base64
+// encoding and decoding of a large vault's payload that save and unlock include.
 //
 // Goals: unlock of the empty vault at most 1.1 x the bare derivation; to_bytes of 10,000 items
 // at most a fifth of one derivation; the 10,000 x 10,000 merge well under a second.
@@ -11,7 +12,9 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "core/src/text/base64.h"
 #include "core/src/vault/kdf.h"
 #include "core/src/vault/open_vault.h"
 
@@ -112,6 +115,39 @@ void BM_Unlock10kItems(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Unlock10kItems)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+// The vault file's payload field of a large vault: 5 MB of sealed bytes, encoded on each save
+// and decoded on each unlock.
+std::vector<std::uint8_t> payload_bytes() {
+  std::vector<std::uint8_t> bytes(5'000'000);
+  std::uint32_t x = 2463534242u;  // xorshift: bytes as evenly spread as a ciphertext's
+  for (auto& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<std::uint8_t>(x);
+  }
+  return bytes;
+}
+
+void BM_Base64Encode5MB(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = payload_bytes();
+  for (auto _ : state) {
+    std::string text = qh::text::encode_base64(bytes);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_Base64Encode5MB)->Unit(benchmark::kMillisecond);
+
+void BM_Base64Decode5MB(benchmark::State& state) {
+  const std::string text = qh::text::encode_base64(payload_bytes());
+  for (auto _ : state) {
+    auto bytes = qh::text::decode_base64(text);
+    if (!bytes) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_Base64Decode5MB)->Unit(benchmark::kMillisecond);
 
 // Two copies with the same ids, every other incoming item newer, plus as many new ones.
 void BM_MergeFrom(benchmark::State& state) {

@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/src/vault/base64.h"
+#include "core/src/text/base64.h"
 #include "core/src/vault/open_vault.h"
 #include "core/src/vault/vault_file.h"
 
 namespace {
 
 void check_base64(const std::string& text) {
-  auto bytes = qh::vault::decode_base64(text);
-  if (bytes && qh::vault::encode_base64(*bytes) != text) std::abort();
+  auto bytes = qh::text::decode_base64(text);
+  if (bytes && qh::text::encode_base64(*bytes) != text) std::abort();
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 // FUNCTION (default embedded_asset_table) names the generated accessor in qh::shell.
 
 #include <brotli/encode.h>
-#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -22,6 +21,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "core/src/text/base64.h"
 
 namespace fs = std::filesystem;
 
@@ -75,11 +76,9 @@ Bytes compress(const Bytes& plain, bool text) {
 }
 
 std::string script_hash(const Bytes& plain) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
+  std::uint8_t digest[SHA256_DIGEST_LENGTH];
   SHA256(plain.data(), plain.size(), digest);
-  unsigned char base64[4 * ((SHA256_DIGEST_LENGTH + 2) / 3) + 1];
-  const int length = EVP_EncodeBlock(base64, digest, SHA256_DIGEST_LENGTH);
-  return "'sha256-" + std::string(reinterpret_cast<char*>(base64), length) + "'";
+  return "'sha256-" + qh::text::encode_base64(digest) + "'";
 }
 
 std::string lower_ascii(std::string text) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/src/sys/wipe.h"
+#include "core/src/text/base64.h"
 
 namespace qh::sync {
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::size_t kVerifierBytes = 48;
 constexpr std::size_t kStateBytes = 16;
-constexpr int kBase64Url = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 
 const unsigned char* as_bytes(std::string_view text) {
   return reinterpret_cast<const unsigned char*>(text.data());
@@ -23,9 +23,9 @@ template <std::size_t N>
 std::optional<std::string> random_text(sys::RandomSource& random) {
   std::array<std::uint8_t, N> bytes{};
   if (!random.fill(bytes)) return std::nullopt;
-  std::string text = base64url(std::string_view(reinterpret_cast<const char*>(bytes.data()), N));
+  std::string encoded = text::encode_base64url(bytes);
   sys::wipe(std::span<std::uint8_t>(bytes));
-  return text;
+  return encoded;
 }
 
 }  // namespace
@@ -35,17 +35,10 @@ PkceValues::~PkceValues() {
   sys::wipe(state);
 }
 
-std::string base64url(std::string_view bytes) {
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), kBase64Url), '\0');
-  sodium_bin2base64(text.data(), text.size(), as_bytes(bytes), bytes.size(), kBase64Url);
-  text.resize(text.size() - 1);  // the terminating zero that libsodium writes
-  return text;
-}
-
 std::string code_challenge(std::string_view verifier) {
-  std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+  std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
   crypto_hash_sha256(digest.data(), as_bytes(verifier), verifier.size());
-  return base64url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+  return text::encode_base64url(digest);
 }
 
 std::optional<PkceValues> make_pkce_values(sys::RandomSource& random) {

@@ -24,9 +24,6 @@ struct PkceValues {
   ~PkceValues();
 };
 
-// Base64url (RFC 4648, section 5) without padding.
-std::string base64url(std::string_view bytes);
-
 // SHA-256 of the verifier's ASCII text, as base64url without padding.
 std::string code_challenge(std::string_view verifier);
 

@@ -1,23 +1,21 @@
 #include "app/src/sync/secret_service.h"
 
 #include <libsecret/secret.h>
-#include <sodium.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "core/src/sys/wipe.h"
+#include "core/src/text/base64.h"
 
 namespace qh::sync {
 
 namespace {
 
-constexpr int kBase64 = sodium_base64_VARIANT_ORIGINAL;
 constexpr const char* kLabel = "Quillhaven – Schlüssel der Lumetra-Sitzung";
 
 SecretSchema schema_named(const std::string& name) {
@@ -62,12 +60,7 @@ std::expected<std::optional<SessionKey>, std::string> SecretServiceKeyStore::fin
   if (!encoded) return std::optional<SessionKey>();
 
   SessionKey key;
-  std::size_t decoded = 0;
-  const char* end = nullptr;
-  const std::size_t length = std::strlen(encoded);
-  const bool whole = sodium_base642bin(key.bytes().data(), key.bytes().size(), encoded, length,
-                                       nullptr, &decoded, &end, kBase64) == 0 &&
-                     end == encoded + length && decoded == SessionKey::kSize;
+  const bool whole = text::decode_base64_into(encoded, key.bytes());
   secret_password_free(encoded);  // wipes the text before freeing it
   // A stored value that is no key of ours is as good as none: tokens sealed under it cannot be
   // opened, and the next save replaces it.
@@ -93,13 +86,12 @@ std::unique_ptr<KeyStore::CreationLock> SecretServiceKeyStore::lock_for_creation
 
 std::expected<void, std::string> SecretServiceKeyStore::store(const SessionKey& key) {
   const SecretSchema schema = schema_named(schema_name_);
-  char encoded[sodium_base64_ENCODED_LEN(SessionKey::kSize, kBase64)];
-  sodium_bin2base64(encoded, sizeof encoded, key.bytes().data(), key.bytes().size(), kBase64);
+  std::string encoded = text::encode_base64(key.bytes());
   GError* error = nullptr;
-  const gboolean stored =
-      secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, kLabel, encoded, nullptr,
-                                 &error, kSessionKeyAttribute, kSessionKeyPurpose, nullptr);
-  sys::wipe(encoded, sizeof encoded);
+  const gboolean stored = secret_password_store_sync(
+      &schema, SECRET_COLLECTION_DEFAULT, kLabel, encoded.c_str(), nullptr, &error,
+      kSessionKeyAttribute, kSessionKeyPurpose, nullptr);
+  sys::wipe(encoded);
   if (!stored || error) return std::unexpected(take_message(error));
   return {};
 }

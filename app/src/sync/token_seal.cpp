@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/src/text/base64.h"
+
 namespace qh::sync {
 
 namespace {
 
 constexpr std::size_t kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t kTagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-constexpr int kBase64 = sodium_base64_VARIANT_ORIGINAL;
 
 static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == SessionKey::kSize);
 
@@ -40,36 +41,23 @@ std::optional<std::string> seal_token(const SessionKey& key, std::string_view me
   crypto_aead_xchacha20poly1305_ietf_encrypt(
       sealed.data() + kNonceSize, &cipher_size, as_bytes(token), token.size(), as_bytes(member),
       member.size(), nullptr, sealed.data(), key.bytes().data());
-  std::string text(kProtectedTokenMarker);
-  const std::size_t prefix = text.size();
-  text.resize(prefix + sodium_base64_ENCODED_LEN(sealed.size(), kBase64));
-  sodium_bin2base64(text.data() + prefix, text.size() - prefix, sealed.data(), sealed.size(),
-                    kBase64);
-  text.resize(text.size() - 1);  // the terminating zero that libsodium writes
-  return text;
+  return std::string(kProtectedTokenMarker) + text::encode_base64(sealed);
 }
 
 std::optional<std::string> open_token(const SessionKey& key, std::string_view member,
                                       std::string_view stored) {
   if (!is_protected_token(stored)) return std::nullopt;
   initialise_sodium();
-  const std::string_view encoded = stored.substr(kProtectedTokenMarker.size());
-  std::vector<std::uint8_t> sealed(encoded.size() / 4 * 3 + 3);
-  std::size_t sealed_size = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr,
-                        &sealed_size, &end, kBase64) != 0 ||
-      end != encoded.data() + encoded.size() || sealed_size < kNonceSize + kTagSize) {
-    return std::nullopt;
-  }
-  const std::size_t cipher_size = sealed_size - kNonceSize;
+  const auto sealed = text::decode_base64(stored.substr(kProtectedTokenMarker.size()));
+  if (!sealed || sealed->size() < kNonceSize + kTagSize) return std::nullopt;
+  const std::size_t cipher_size = sealed->size() - kNonceSize;
   // Opened straight into the result, so the plain token exists in one buffer only.
   std::string token(cipher_size - kTagSize, '\0');
   unsigned long long token_size = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(token.data()),
-                                                 &token_size, nullptr, sealed.data() + kNonceSize,
+                                                 &token_size, nullptr, sealed->data() + kNonceSize,
                                                  cipher_size, as_bytes(member), member.size(),
-                                                 sealed.data(), key.bytes().data()) != 0) {
+                                                 sealed->data(), key.bytes().data()) != 0) {
     return std::nullopt;
   }
   return token;

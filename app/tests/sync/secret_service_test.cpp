@@ -16,6 +16,7 @@
 
 #include "app/src/sync/session_store.h"
 #include "app/tests/files/temp_folder.h"
+#include "core/src/text/base64.h"
 
 namespace qh::sync {
 namespace {
@@ -70,13 +71,10 @@ TEST_F(SecretServiceTest, StoresTheKeyAsBase64UnderItsSchema) {
 
   auto raw = raw_item(keys.schema_name());
   ASSERT_TRUE(raw);
-  std::uint8_t decoded[32];
-  std::size_t size = 0;
-  ASSERT_EQ(sodium_base642bin(decoded, sizeof decoded, raw->data(), raw->size(), nullptr, &size,
-                              nullptr, sodium_base64_VARIANT_ORIGINAL),
-            0);
-  ASSERT_EQ(size, 32u);
-  EXPECT_TRUE(std::equal(key.bytes().begin(), key.bytes().end(), decoded));
+  auto decoded = text::decode_base64(*raw);
+  ASSERT_TRUE(decoded) << *raw;
+  ASSERT_EQ(decoded->size(), 32u);
+  EXPECT_TRUE(std::equal(key.bytes().begin(), key.bytes().end(), decoded->begin()));
 }
 
 TEST_F(SecretServiceTest, ProgramStoreRoundTripsThroughTheKeyring) {

@@ -1,9 +1,9 @@
 #include "app/src/sync/token_seal.h"
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include "app/tests/sync/fake_key_stores.h"
+#include "core/src/text/base64.h"
 
 namespace qh::sync {
 namespace {
@@ -12,14 +12,9 @@ using testing::FailingRandom;
 using testing::key_filled_with;
 
 std::vector<std::uint8_t> decoded_body(const std::string& sealed) {
-  const std::string body = sealed.substr(kProtectedTokenMarker.size());
-  std::vector<std::uint8_t> bytes(body.size());
-  std::size_t size = 0;
-  EXPECT_EQ(sodium_base642bin(bytes.data(), bytes.size(), body.data(), body.size(), nullptr, &size,
-                              nullptr, sodium_base64_VARIANT_ORIGINAL),
-            0);
-  bytes.resize(size);
-  return bytes;
+  auto bytes = text::decode_base64(std::string_view(sealed).substr(kProtectedTokenMarker.size()));
+  EXPECT_TRUE(bytes) << sealed;
+  return bytes.value_or(std::vector<std::uint8_t>());
 }
 
 TEST(SealToken, OpensToTheSameTokenUnderTheSameKeyAndMember) {

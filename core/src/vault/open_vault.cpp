@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/src/sys/wipe.h"
-#include "core/src/vault/base64.h"
+#include "core/src/text/base64.h"
 #include "core/src/vault/item_json.h"
 #include "core/src/vault/vault_file.h"
 
@@ -22,10 +22,17 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// Decodes a Base64 field of the file.
+std::expected<std::vector<std::uint8_t>, VaultError> decode_field(std::string_view text) {
+  auto bytes = text::decode_base64(text);
+  if (!bytes) return std::unexpected(VaultError::encoding("base64"));
+  return std::move(*bytes);
+}
+
 // Decodes a Base64 field that must hold exactly `N` bytes ("erwartete N Bytes" otherwise).
 template <std::size_t N>
 std::expected<std::array<std::uint8_t, N>, VaultError> decode_fixed(std::string_view text) {
-  auto bytes = decode_base64(text);
+  auto bytes = decode_field(text);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (bytes->size() != N) return std::unexpected(VaultError::encoding_expected_bytes(N));
   std::array<std::uint8_t, N> out;
@@ -91,7 +98,7 @@ std::expected<OpenVault, VaultError> OpenVault::unlock(std::string_view file_byt
     kek->wipe();
     return std::unexpected(std::move(wrap_nonce.error()));
   }
-  auto wrapped_ct = decode_base64(file->wrapped_key.ct);
+  auto wrapped_ct = decode_field(file->wrapped_key.ct);
   if (!wrapped_ct) {
     kek->wipe();
     return std::unexpected(std::move(wrapped_ct.error()));
@@ -106,9 +113,9 @@ std::expected<OpenVault, VaultError> OpenVault::unlock(std::string_view file_byt
   sys::wipe(*unwrapped);
   if (!key_fits) return std::unexpected(VaultError::wrong_password_or_corrupt());
 
-  auto payload_nonce = decode_base64(file->vault.nonce);
+  auto payload_nonce = decode_field(file->vault.nonce);
   if (!payload_nonce) return std::unexpected(std::move(payload_nonce.error()));
-  auto payload_ct = decode_base64(file->vault.ct);
+  auto payload_ct = decode_field(file->vault.ct);
   if (!payload_ct) return std::unexpected(std::move(payload_ct.error()));
   auto payload = unseal(vault.data_key_, *payload_nonce, *payload_ct);
   if (!payload) return std::unexpected(std::move(payload.error()));
@@ -145,9 +152,10 @@ std::expected<std::string, VaultError> OpenVault::to_bytes(sys::RandomSource& ra
   file.format = kFormatWord;
   file.version = kFormatVersion;
   file.kdf = {std::string(kKdfAlgorithm), costs_.m_cost, costs_.t_cost, costs_.p_cost,
-              encode_base64(salt_)};
-  file.wrapped_key = {encode_base64(wrapped_key_nonce_), encode_base64(wrapped_key_ct_)};
-  file.vault = {encode_base64(sealed->nonce), encode_base64(sealed->ciphertext)};
+              text::encode_base64(salt_)};
+  file.wrapped_key = {text::encode_base64(wrapped_key_nonce_),
+                      text::encode_base64(wrapped_key_ct_)};
+  file.vault = {text::encode_base64(sealed->nonce), text::encode_base64(sealed->ciphertext)};
   file.revision = revision_;
 
   std::string out;

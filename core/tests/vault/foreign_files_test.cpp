@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "core/src/vault/base64.h"
 #include "core/src/vault/open_vault.h"
 #include "core/tests/vault/support.h"
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <type_traits>
 
-#include "core/src/vault/base64.h"
 #include "core/tests/vault/support.h"
 
 namespace qh::vault {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/src/vault/base64.h"
+#include "core/src/text/base64.h"
 #include "core/src/vault/open_vault.h"
 #include "core/tests/vault/support.h"
 
@@ -17,15 +17,15 @@ using testing::make_small_vault;
 using testing::rewrite;
 
 std::string base64_of_length(std::size_t n) {
-  return encode_base64(std::vector<std::uint8_t>(n, 0x5A));
+  return text::encode_base64(std::vector<std::uint8_t>(n, 0x5A));
 }
 
 // The same Base64 field with its first byte changed.
 std::string flipped(const std::string& text) {
-  auto bytes = decode_base64(text);
+  auto bytes = text::decode_base64(text);
   if (!bytes || bytes->empty()) throw std::runtime_error("cannot flip " + text);
   (*bytes)[0] ^= 0x01;
-  return encode_base64(*bytes);
+  return text::encode_base64(*bytes);
 }
 
 constexpr std::string_view kBadBase64 = "AAECAwQFBgcICQoLDA0ODw";  // "==" missing

@@ -4,22 +4,19 @@
 #include <optional>
 #include <vector>
 
+#include "core/src/text/base64.h"
+
 namespace qh::shell {
 namespace {
 
 constexpr std::string_view kUntrusted = "untrusted comment: ";
 constexpr std::string_view kTrusted = "trusted comment: ";
 
-std::optional<std::string> decode_base64(std::string_view text) {
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                        text.size(), nullptr, &length, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return std::nullopt;
-  }
-  out.resize(length);
-  return out;
+// The bytes of a Base64 text as a string: the outer one is a text file of lines.
+std::optional<std::string> decoded_text(std::string_view base64) {
+  const auto bytes = text::decode_base64(base64);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 // The lines of a minisign file; the last one may or may not end in a line feed.
@@ -44,13 +41,13 @@ void copy_to(std::array<std::uint8_t, N>& out, std::string_view bytes) {
 }  // namespace
 
 std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::string_view base64) {
-  const auto file = decode_base64(base64);
+  const auto file = decoded_text(base64);
   if (!file) return std::unexpected(std::string("the public key is not standard Base64"));
   const auto lines = lines_of(*file);
   if (lines.size() != 2 || !lines[0].starts_with(kUntrusted)) {
     return std::unexpected(std::string("the public key is not a minisign public-key file"));
   }
-  const auto key = decode_base64(lines[1]);
+  const auto key = decoded_text(lines[1]);
   if (!key || key->size() != 42 || !key->starts_with("Ed")) {
     return std::unexpected(std::string("the public key is not a minisign Ed25519 key"));
   }
@@ -61,14 +58,14 @@ std::expected<MinisignPublicKey, std::string> parse_minisign_public_key(std::str
 }
 
 std::expected<MinisignSignature, std::string> parse_minisign_signature(std::string_view base64) {
-  const auto file = decode_base64(base64);
+  const auto file = decoded_text(base64);
   if (!file) return std::unexpected(std::string("the signature is not standard Base64"));
   const auto lines = lines_of(*file);
   if (lines.size() != 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
     return std::unexpected(std::string("the signature is not a minisign signature file"));
   }
-  const auto signature = decode_base64(lines[1]);
-  const auto global = decode_base64(lines[3]);
+  const auto signature = decoded_text(lines[1]);
+  const auto global = decoded_text(lines[3]);
   if (!signature || signature->size() != 74 || !global || global->size() != 64) {
     return std::unexpected(std::string("the signature is not a minisign signature file"));
   }

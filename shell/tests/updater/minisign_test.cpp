@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/text/base64.h"
 #include "shell/tests/updater/signing_fixture.h"
 
 namespace qh::shell {
@@ -67,14 +68,9 @@ TEST_F(MinisignTest, RefusesAnotherFileOrAnotherKey) {
 
 TEST_F(MinisignTest, RefusesAnAlteredTrustedComment) {
   const std::string signature = key.sign(package, false, "timestamp:1 file:quillhaven");
-  std::string text;
-  text.resize(signature.size());
-  std::size_t length = 0;
-  ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(text.data()), text.size(),
-                              signature.data(), signature.size(), nullptr, &length, nullptr,
-                              sodium_base64_VARIANT_ORIGINAL),
-            0);
-  text.resize(length);
+  const auto bytes = text::decode_base64(signature);
+  ASSERT_TRUE(bytes);
+  std::string text(bytes->begin(), bytes->end());
   const auto at = text.find("file:quillhaven");
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 15, "file:quillhavem");

@@ -1,25 +1,25 @@
 #pragma once
 
-#include <sodium.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "core/src/text/base64.h"
 
 // Test key pairs and signatures made by the minisign program itself, so that the verifier is
 // checked against the real tool and not against a second writer of the format.
 namespace qh::shell::testing {
 
 inline std::string base64(std::string_view bytes) {
-  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating NUL
-  return out;
+  return text::encode_base64(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 inline std::string read_file(const std::filesystem::path& path) {
