@@ -43,8 +43,8 @@ void run(const StartOptions& options) {
 
   // Only the primary instance works on the data folder, and only while it holds the folder's
   // lock: a second window started without a session bus, or devhost on the same folder, stops
-  // here, before its window appears and before any command runs. Making the folder here also
-  // turns an unusable data home into a clear message.
+  // here. Making the folder first also turns an unusable data home into a clear message
+  // before the web engine trips over it.
   std::optional<files::DataFolderLock> folder_lock;
   builder.single_instance(
       [&folder_lock, data = shell::AppHandle(context.config.identifier, std::nullopt, nullptr)] {

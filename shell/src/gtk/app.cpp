@@ -87,11 +87,25 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
 
   std::unique_ptr<App> app(new App(std::move(impl)));
   App::Impl& state = *app->impl_;
+  if (on_primary_) {
+    auto instance = SingleInstance::claim(state.context.config.identifier, [raw = app.get()] {
+      if (GtkWindow* window = raw->main_window()) gtk_window_present(window);
+    });
+    if (!instance) return std::unexpected(std::move(instance.error()));
+    state.instance = std::move(*instance);
+    if (!state.instance->primary()) return app;
+    on_primary_();
+  }
+  for (const auto& plugin : state.plugins) {
+    const auto& settings = state.context.config.plugins;
+    const auto entry = settings.find(plugin->name());
+    const std::string_view json =
+        entry == settings.end() ? "null" : std::string_view(entry->second);
+    if (auto started = plugin->initialize(*app, json); !started) {
+      return std::unexpected(started.error());
+    }
+  }
 
-  // Starting the web engine's processes is the longest part of a start, so the page starts
-  // loading before anything else. Nothing of it reaches the native side before the main loop
-  // runs, which is after the single-instance claim, the data folder's lock and the plugins'
-  // start below; a start that hands over to the primary instance drops its view unshown.
   state.context.assets->setup();
   state.web_context = webkit_web_context_new();
   register_asset_scheme(state.web_context, *state.context.assets);
@@ -116,26 +130,6 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
         window, state.context.default_window_icon, state.web_context, scripts, *state.router,
         handle, [raw = app.get()] { raw->exit(0); }, automation_session}));
   }
-
-  if (on_primary_) {
-    auto instance = SingleInstance::claim(state.context.config.identifier, [raw = app.get()] {
-      if (GtkWindow* window = raw->main_window()) gtk_window_present(window);
-    });
-    if (!instance) return std::unexpected(std::move(instance.error()));
-    state.instance = std::move(*instance);
-    if (!state.instance->primary()) return app;
-    on_primary_();
-  }
-  for (const auto& plugin : state.plugins) {
-    const auto& settings = state.context.config.plugins;
-    const auto entry = settings.find(plugin->name());
-    const std::string_view json =
-        entry == settings.end() ? "null" : std::string_view(entry->second);
-    if (auto started = plugin->initialize(*app, json); !started) {
-      return std::unexpected(started.error());
-    }
-  }
-  for (const auto& window : state.windows) window->show();
   return app;
 }
 

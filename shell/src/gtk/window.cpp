@@ -74,9 +74,6 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
   g_signal_connect(window_, "close-request", G_CALLBACK(&WebWindow::on_close_request), this);
 
   webkit_web_view_load_uri(web_view_, app_url(setup.config.url).c_str());
-}
-
-void WebWindow::show() {
   gtk_window_present(window_);
 }
 

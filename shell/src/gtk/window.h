@@ -34,16 +34,13 @@ struct WebWindowSetup {
 
 // One top-level window holding a web view that shows a page of the program's own origin. The
 // view may not leave that origin: navigations elsewhere are refused, and requests for a new
-// window to an http, https, mailto or tel address go to the opener instead. The page starts
-// loading when the window is made; the window appears with show().
+// window to an http, https, mailto or tel address go to the opener instead.
 class WebWindow {
  public:
   explicit WebWindow(const WebWindowSetup& setup);
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
-
-  void show();
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* web_view() const { return web_view_; }
