@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/window_watch.h"
+#include "shell/tests/gtk/reporting_daemon.h"
 #include "shell/tests/gtk/xvfb.h"
 
 namespace {
@@ -61,29 +62,13 @@ std::optional<pid_t> ensure_session_bus() {
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
       address != nullptr && address[0] != '\0')
     return std::nullopt;
-  int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
-  const pid_t bus = fork();
-  if (bus == 0) {
-    close(fds[0]);
-    const std::string print = "--print-address=" + std::to_string(fds[1]);
-    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
-    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", print.c_str(),
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string address;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') address.push_back(c);
-  close(fds[0]);
-  if (address.empty()) {
-    kill(bus, SIGTERM);
-    waitpid(bus, nullptr, 0);
-    return std::nullopt;
-  }
-  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  return bus;
+  const auto bus = qh::shell::testing::start_reporting_daemon([](const std::string& fd) {
+    return std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
+                                    "--print-address=" + fd};
+  });
+  if (!bus) return std::nullopt;
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus->line.c_str(), 1);
+  return bus->pid;
 }
 
 pid_t start_program(const std::filesystem::path& program, const std::filesystem::path& data,
