@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Sets up what is missing and runs every test suite: the page's tests, the fake services' tests,
-# the native tests in the dev and asan presets (inside a private keyring session), the release
-# build's check, the fuzzers, the end-to-end tests.
+# Sets up what is missing, checks the form (clang-format, svelte-check) and runs every test suite:
+# the page's tests, the fake services' tests, the native tests in the dev and asan presets (inside a
+# private keyring session), the release build's check, the fuzzers, the end-to-end tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+
+# The form first: it is quick, and a finding fails the run.
+scripts/check-form.sh
 
 # The page is built first: its output is packed into the native program.
 if [[ -f ui/package.json ]]; then

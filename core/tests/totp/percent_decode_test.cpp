@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/src/totp/otpauth.h"
 #include "core/src/text/utf8.h"
+#include "core/src/totp/otpauth.h"
 
 namespace qh::totp {
 namespace {
