@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "app/src/files/os_error.h"
+#include "platform/src/os_error.h"
 
 namespace qh::files {
 
@@ -28,9 +28,10 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& fol
     if (partial == partial.root_path()) continue;
     if (::mkdir(partial.c_str(), 0700) == 0) continue;
     const int error = errno;
-    if (error != EEXIST) return std::unexpected(os_error_text(error));
+    if (error != EEXIST) return std::unexpected(platform::os_error_text(error));
     // A file in the middle of the path shows up as "not a directory" one step further down.
-    if (partial == target && !is_folder(partial)) return std::unexpected(os_error_text(error));
+    if (partial == target && !is_folder(partial))
+      return std::unexpected(platform::os_error_text(error));
   }
   return {};
 }

@@ -10,8 +10,9 @@
 #include <utility>
 
 #include "app/src/files/data_dir.h"
-#include "app/src/files/os_error.h"
+#include "app/src/files/quoted_path.h"
 #include "app/src/files/whole_file.h"
+#include "platform/src/os_error.h"
 
 namespace qh::files {
 
@@ -55,7 +56,7 @@ DataFolderLock::~DataFolderLock() {
 std::expected<DataFolderLock, std::string> lock_data_folder(const std::filesystem::path& folder) {
   const auto cannot = [&](std::string_view what, int code) {
     return std::unexpected("Der Datenordner " + quoted_path(folder) + " " + std::string(what) +
-                           ": " + os_error_text(code));
+                           ": " + platform::os_error_text(code));
   };
   if (auto made = create_folders(folder); !made) {
     return std::unexpected("Der Datenordner " + quoted_path(folder) +

@@ -6,8 +6,9 @@
 
 #include <cerrno>
 
-#include "app/src/files/os_error.h"
+#include "app/src/files/quoted_path.h"
 #include "core/src/sys/random.h"
+#include "platform/src/os_error.h"
 
 namespace qh::files {
 
@@ -19,7 +20,7 @@ constexpr std::size_t kNoiseBytes = 8;
 constexpr std::string_view kHex = "0123456789abcdef";
 
 std::unexpected<std::string> os_failure(int code) {
-  return std::unexpected(os_error_text(code));
+  return std::unexpected(platform::os_error_text(code));
 }
 
 // Closes a descriptor once, on every path out of a function.

@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "app/src/files/data_dir.h"
-#include "app/src/files/os_error.h"
 #include "app/src/files/whole_file.h"
 #include "app/src/sync/secret_service.h"
 #include "app/src/sync/session_json.h"
 #include "app/src/sync/token_seal.h"
 #include "core/src/vault/error.h"
+#include "platform/src/os_error.h"
 
 namespace qh::sync {
 
@@ -123,7 +123,7 @@ std::expected<void, std::string> SessionStore::remove(const shell::AppHandle& ap
   if (!path) return std::unexpected(std::move(path.error()));
   struct stat info {};
   if (::lstat(path->c_str(), &info) != 0) return {};
-  if (::unlink(path->c_str()) != 0) return std::unexpected(files::os_error_text(errno));
+  if (::unlink(path->c_str()) != 0) return std::unexpected(platform::os_error_text(errno));
   return {};
 }
 
