@@ -1,39 +1,37 @@
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 #include "net/src/callback_request.h"
+#include "platform/src/unique_fd.h"
 
 // The sign-in's listener on the loopback address: it answers the browser's requests with small
 // pages until the account service's redirect brings the callback.
 namespace qh::net {
 
-inline constexpr std::uint16_t kLoopbackPort = 43117;
 // A browser sends its request as soon as it has connected; a connection that stays silent this
-// long (a speculative one, or junk) gets the waiting page so that the next one is served.
+// long (a speculative one, or junk) gets the waiting page.
 inline constexpr std::chrono::milliseconds kDefaultReadLimit{3'000};
+// The connections held at once while they have not sent their request. When one more comes,
+// the oldest of them gets the waiting page, so that a flood of silent connections cannot keep
+// the browser's out.
+inline constexpr std::size_t kMaxHeldConnections = 256;
 
 // An accepted connection, closed when it is destroyed.
-class Connection {
- public:
-  explicit Connection(int fd) : fd_(fd) {}
-  Connection(Connection&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Connection& operator=(Connection&& other) noexcept;
-  ~Connection();
-
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Connection = platform::UniqueFd;
 
 // Writes callback_page(title, text) to the connection (a write error is ignored) and closes it
 // at once.
@@ -49,7 +47,6 @@ struct Callback {
 class WaitCanceller {
  public:
   WaitCanceller();
-  ~WaitCanceller();
   WaitCanceller(const WaitCanceller&) = delete;
   WaitCanceller& operator=(const WaitCanceller&) = delete;
 
@@ -63,7 +60,7 @@ class WaitCanceller {
   friend class LoopbackListener;
   void mark_closed();
 
-  int event_fd_;
+  platform::UniqueFd event_fd_;
   std::mutex mutex_;
   std::condition_variable closed_changed_;
   bool closed_ = false;
@@ -85,22 +82,38 @@ class LoopbackListener {
   std::uint16_t port() const { return port_; }
   std::shared_ptr<WaitCanceller> canceller() const { return canceller_; }
 
-  // Answers each connection in turn, until one brings a request for the callback path: every
-  // other request (any bytes at all, or none within the read limit) gets the waiting page.
-  // Ends without a callback when `deadline` passes or the canceller is used.
+  // Accepts connections and reads each one's request as it arrives, until one brings a request
+  // for the callback path: every other request (any bytes at all, or none within the read
+  // limit) gets the waiting page. Silent connections wait beside each other, so they cannot
+  // delay the others. Ends without a callback when `deadline` passes or the canceller is used;
+  // connections still silent then stay held for the next wait.
   std::expected<Callback, WaitEnd> wait_for_callback(
       std::chrono::steady_clock::time_point deadline);
 
-  // Frees the port; connections still in the backlog are dropped. Also done on destruction.
+  // Frees the port; connections held or still in the backlog are dropped. Also done on
+  // destruction.
   void close();
 
  private:
-  LoopbackListener(int fd, std::uint16_t port, std::chrono::milliseconds read_limit);
+  struct Held {
+    Connection connection;
+    std::chrono::steady_clock::time_point read_by;
+  };
 
-  int fd_;
+  LoopbackListener(platform::UniqueFd fd, std::uint16_t port, std::chrono::milliseconds read_limit);
+
+  // Takes every connection waiting in the backlog.
+  void accept_waiting();
+  // Answers the held connections whose read limit has passed.
+  void answer_overdue();
+  // Reads the request of each held connection that `ready` marks; the first callback, if any.
+  std::optional<Callback> read_ready(std::span<const pollfd> ready);
+
+  platform::UniqueFd fd_;
   std::uint16_t port_;
   std::chrono::milliseconds read_limit_;
   std::shared_ptr<WaitCanceller> canceller_;
+  std::vector<Held> held_;  // in the order of acceptance
 };
 
 }  // namespace qh::net

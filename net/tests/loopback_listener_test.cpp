@@ -1,17 +1,16 @@
 #include "net/src/loopback_listener.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <future>
 #include <string>
+#include <vector>
 
 #include "net/src/callback_page.h"
+#include "platform/src/loopback.h"
+#include "platform/src/socket_io.h"
 
 namespace qh::net {
 namespace {
@@ -25,47 +24,31 @@ constexpr auto kPatience = 20s;
 // A browser's side of one connection to the listener.
 class Browser {
  public:
-  explicit Browser(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  explicit Browser(std::uint16_t port) {
+    if (auto connected = platform::connect_to_loopback(port)) fd_ = std::move(*connected);
   }
-  ~Browser() { close(); }
 
-  bool connected() const { return connected_; }
-  void send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  bool connected() const { return static_cast<bool>(fd_); }
+  void send(std::string_view bytes) { (void)platform::send_all(fd_.get(), bytes); }
   // Everything the listener sends until it closes the connection.
   std::string read_all() {
     std::string out;
     char chunk[4096];
     const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-      if (n <= 0) break;
-      out.append(chunk, static_cast<std::size_t>(n));
+    while (true) {
+      auto got = platform::receive_until(fd_.get(), chunk, deadline);
+      if (!got || *got == 0) return out;
+      out.append(chunk, *got);
     }
-    return out;
   }
+  // True when the listener has neither answered nor closed the connection.
+  bool still_waiting() const { return !platform::wait_until(fd_.get(), POLLIN, Clock::now()); }
   // Ends the sending side: the listener reads an empty request.
-  void finish_sending() { ::shutdown(fd_, SHUT_WR); }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  void finish_sending() { ::shutdown(fd_.get(), SHUT_WR); }
+  void close() { fd_.reset(); }
 
  private:
-  int fd_;
-  bool connected_ = false;
+  platform::UniqueFd fd_;
 };
 
 LoopbackListener bind_any(std::chrono::milliseconds read_limit = kDefaultReadLimit) {
@@ -139,6 +122,48 @@ TEST(LoopbackListener, OneReadOfAtMost4096BytesIsTheWholeRequest) {
   EXPECT_EQ(result->values.code, "");
   EXPECT_EQ(result->values.state,
             std::string(4096 - std::string("GET /callback?state=").size(), 's'));
+}
+
+// The listener takes each request as it arrives: connections that say nothing wait beside the
+// browser's instead of before it, and none of them is given up on meanwhile.
+TEST(LoopbackListener, SilentConnectionsDoNotDelayTheCallback) {
+  LoopbackListener listener = bind_any(kPatience);
+  auto waiting = wait_async(listener);
+  std::vector<Browser> silent;
+  for (int i = 0; i < 200; ++i) {
+    silent.emplace_back(listener.port());
+    ASSERT_TRUE(silent.back().connected()) << i;
+  }
+  Browser callback(listener.port());
+  const Clock::time_point sent = Clock::now();
+  callback.send("GET /callback?state=s&code=c HTTP/1.1\r\n\r\n");
+  ASSERT_EQ(waiting.wait_for(kPatience), std::future_status::ready);
+  const auto answered = Clock::now() - sent;
+  auto result = waiting.get();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->values.code, "c");
+  // One read limit per silent connection in turn would take 200 times kPatience.
+  EXPECT_LT(answered, 100ms) << std::chrono::duration<double, std::milli>(answered).count();
+  send_page(std::move(result->connection), kPageTitle, kSignedInText);
+  EXPECT_EQ(callback.read_all(), callback_page(kPageTitle, kSignedInText));
+  for (const Browser& browser : silent) EXPECT_TRUE(browser.still_waiting());
+}
+
+// Past the bound of connections held at once, the oldest silent one is answered and closed.
+TEST(LoopbackListener, TheOldestSilentConnectionMakesRoomForANewOne) {
+  LoopbackListener listener = bind_any(kPatience);
+  auto waiting = wait_async(listener);
+  std::vector<Browser> silent;
+  for (std::size_t i = 0; i < kMaxHeldConnections + 1; ++i) silent.emplace_back(listener.port());
+  EXPECT_EQ(silent.front().read_all(), callback_page(kPageTitle, kWaitingText));
+  Browser callback(listener.port());
+  callback.send("GET /callback?code=c HTTP/1.1\r\n\r\n");
+  auto result = waiting.get();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->values.code, "c");
+  // The second oldest was the first room made for the browser; the others are still held.
+  EXPECT_EQ(silent[1].read_all(), callback_page(kPageTitle, kWaitingText));
+  for (std::size_t i = 2; i < silent.size(); ++i) EXPECT_TRUE(silent[i].still_waiting()) << i;
 }
 
 TEST(LoopbackListener, TheWaitEndsAtItsDeadline) {
