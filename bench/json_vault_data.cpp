@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/src/json/parse.h"
-#include "core/src/vault/item_json.h"
+#include "core/src/model/item_json.h"
 
 namespace {
 

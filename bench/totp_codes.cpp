@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/src/model/item.h"
 #include "core/src/totp/code.h"
 #include "core/src/totp/otpauth.h"
-#include "core/src/vault/item.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/src/json/describe.h"
 #include "core/src/json/parse.h"
-#include "core/src/vault/item_json.h"
+#include "core/src/model/item_json.h"
 
 namespace {
 

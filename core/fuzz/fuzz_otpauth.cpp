@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/src/model/error.h"
 #include "core/src/totp/code.h"
 #include "core/src/totp/otpauth.h"
 #include "core/src/totp/secret.h"
-#include "core/src/vault/error.h"
 
 namespace {
 

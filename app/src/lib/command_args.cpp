@@ -3,7 +3,7 @@
 #include "core/src/json/describe.h"
 #include "core/src/json/messages.h"
 #include "core/src/json/parse.h"
-#include "core/src/vault/item_value.h"
+#include "core/src/model/item_value.h"
 
 namespace qh::app {
 

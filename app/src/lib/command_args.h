@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "core/src/json/value.h"
-#include "core/src/vault/item.h"
+#include "core/src/model/item.h"
 #include "shell/src/ipc/call.h"
 
 namespace qh::app {

@@ -15,8 +15,8 @@
 #include "app/src/lib/sync_commands.h"
 #include "app/src/lib/vault_commands.h"
 #include "core/src/json/writer.h"
+#include "core/src/model/item_value.h"
 #include "core/src/sys/wipe.h"
-#include "core/src/vault/item_value.h"
 
 namespace qh::app {
 

@@ -8,7 +8,7 @@
 #include "app/src/lib/app_state.h"
 #include "app/src/lib/result_records.h"
 #include "app/src/lib/services.h"
-#include "core/src/vault/item.h"
+#include "core/src/model/item.h"
 #include "shell/src/ipc/app_handle.h"
 
 namespace qh::app {

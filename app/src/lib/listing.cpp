@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "core/src/vault/item_json.h"
+#include "core/src/model/item_json.h"
 
 namespace qh::app {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/src/lib/result_records.h"
-#include "core/src/vault/item.h"
+#include "core/src/model/item.h"
 
 namespace qh::app {
 

@@ -8,8 +8,8 @@
 
 #include "app/src/sync/clock.h"
 #include "app/src/sync/sync_settings.h"
+#include "core/src/model/item.h"
 #include "core/src/sys/random.h"
-#include "core/src/vault/item.h"
 #include "core/src/vault/open_vault.h"
 #include "shell/src/ipc/app_handle.h"
 

@@ -11,7 +11,7 @@
 #include "app/src/sync/secret_service.h"
 #include "app/src/sync/session_json.h"
 #include "app/src/sync/token_seal.h"
-#include "core/src/vault/error.h"
+#include "core/src/model/error.h"
 #include "platform/src/os_error.h"
 
 namespace qh::sync {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/src/vault/error.h"
-#include "core/src/vault/item.h"
+#include "core/src/model/error.h"
+#include "core/src/model/item.h"
 
 namespace qh::totp {
 

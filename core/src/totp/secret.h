@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/src/vault/error.h"
+#include "core/src/model/error.h"
 
 namespace qh::totp {
 

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
+#include "core/src/model/error.h"
 #include "core/src/sys/random.h"
 #include "core/src/sys/secret_key.h"
-#include "core/src/vault/error.h"
 
 // XChaCha20-Poly1305 with empty associated data: one sealed byte string per call, each under a
 // fresh random nonce.

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/src/model/error.h"
 #include "core/src/sys/secret_key.h"
-#include "core/src/vault/error.h"
 
 namespace qh::vault {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <span>
 
+#include "core/src/model/item_json.h"
 #include "core/src/sys/wipe.h"
 #include "core/src/text/base64.h"
-#include "core/src/vault/item_json.h"
 #include "core/src/vault/vault_file.h"
 
 namespace qh::vault {

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/src/model/error.h"
+#include "core/src/model/item.h"
 #include "core/src/sys/random.h"
 #include "core/src/sys/secret_key.h"
 #include "core/src/vault/envelope.h"
-#include "core/src/vault/error.h"
-#include "core/src/vault/item.h"
 #include "core/src/vault/kdf.h"
 
 namespace qh::vault {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "core/src/model/uuid.h"
 #include "core/src/vault/open_vault.h"
-#include "core/src/vault/uuid.h"
 
 namespace qh::vault {
 

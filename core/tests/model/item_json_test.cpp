@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/src/json/record.h"
-#include "core/src/vault/item_json.h"
+#include "core/src/model/item_json.h"
 
 namespace qh::vault {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/src/vault/item_value.h"
+#include "core/src/model/item_value.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/src/json/parse.h"
-#include "core/src/vault/item_json.h"
+#include "core/src/model/item_json.h"
 
 namespace qh::vault {
 namespace {

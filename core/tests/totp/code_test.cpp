@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/src/model/item.h"
 #include "core/src/totp/code.h"
-#include "core/src/vault/item.h"
 
 namespace qh::totp {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/src/json/binding.h"
 #include "core/src/json/record.h"
-#include "core/src/vault/item.h"
+#include "core/src/model/item.h"
 
 // The declared fields of the item records and the member each is read into, shared by the
 // reader of the vault's JSON text and the reader of the page's parsed arguments, so that both

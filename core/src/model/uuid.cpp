@@ -1,4 +1,4 @@
-#include "core/src/vault/uuid.h"
+#include "core/src/model/uuid.h"
 
 #include <array>
 #include <cstdint>

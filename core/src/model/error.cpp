@@ -1,4 +1,4 @@
-#include "core/src/vault/error.h"
+#include "core/src/model/error.h"
 
 namespace qh::vault {
 

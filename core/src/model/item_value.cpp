@@ -1,4 +1,4 @@
-#include "core/src/vault/item_value.h"
+#include "core/src/model/item_value.h"
 
 #include <array>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include "core/src/json/describe.h"
 #include "core/src/json/messages.h"
 #include "core/src/json/record.h"
-#include "core/src/vault/item_json.h"
-#include "core/src/vault/item_records.h"
+#include "core/src/model/item_json.h"
+#include "core/src/model/item_records.h"
 
 namespace qh::vault {
 

@@ -1,4 +1,4 @@
-#include "core/src/vault/item_json.h"
+#include "core/src/model/item_json.h"
 
 #include <array>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "core/src/json/record.h"
 #include "core/src/json/values.h"
 #include "core/src/json/writer.h"
-#include "core/src/vault/item_records.h"
+#include "core/src/model/item_records.h"
 
 namespace qh::vault {
 

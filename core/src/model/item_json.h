@@ -7,7 +7,7 @@
 
 #include "core/src/json/error.h"
 #include "core/src/json/reader.h"
-#include "core/src/vault/item.h"
+#include "core/src/model/item.h"
 
 // The JSON forms of the vault's content. Writers append compact JSON to `out` (keys in
 // declaration order, every key present, absent values as null) and cannot fail. Readers take a

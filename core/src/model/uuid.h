@@ -3,8 +3,8 @@
 #include <expected>
 #include <string>
 
+#include "core/src/model/error.h"
 #include "core/src/sys/random.h"
-#include "core/src/vault/error.h"
 
 namespace qh::vault {
 

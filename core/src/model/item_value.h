@@ -6,7 +6,7 @@
 
 #include "core/src/json/error.h"
 #include "core/src/json/value.h"
-#include "core/src/vault/item.h"
+#include "core/src/model/item.h"
 
 // Items and one-time-code data at the command boundary: read from the JSON value into which the
 // page's arguments were already parsed, and written as standalone response bodies.
