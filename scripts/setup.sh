@@ -11,6 +11,9 @@ packages=(
   libbrotli-dev brotli libsecret-1-dev gnome-keyring dbus
   libgtk-4-dev libwebkitgtk-6.0-dev xvfb xauth xdotool x11-apps x11-utils imagemagick
   chromium webkit2gtk-driver
+  # Real input in the real window: a window manager to give it the focus, a keyboard layout with
+  # umlauts, the clipboard read back.
+  openbox x11-xkb-utils xclip
   # The page's icons and its full-width plus signs need fonts that carry them, or the browser
   # tests and screenshots see empty boxes.
   fonts-noto-color-emoji fonts-droid-fallback

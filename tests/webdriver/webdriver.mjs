@@ -10,21 +10,27 @@
 // taken from the X server instead, which is what the user sees.
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:net';
+import { fileURLToPath } from 'node:url';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
-// Starts a private Xvfb and resolves with its display name once it accepts clients.
-export function startXvfb() {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1280x800x24'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+const privateDisplay = fileURLToPath(new URL('../private_display.sh', import.meta.url));
+
+// Starts a private X server and resolves with its display name once it accepts clients. Real
+// input needs a window manager (for the window to get the keyboard focus) and a keyboard layout
+// with keys for the letters typed. The server ends when `server` is killed or this process ends.
+export function startDisplay({ windowManager = false, keyboard = undefined } = {}) {
+  const options = [...(windowManager ? ['--window-manager'] : []), ...(keyboard ? ['--keyboard', keyboard] : [])];
+  const server = spawn(privateDisplay, options, {
+    stdio: ['pipe', 'pipe', 'inherit'],
   });
   const display = new Promise((resolve, reject) => {
-    let number = '';
+    let line = '';
     server.once('error', reject);
-    server.once('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
-    server.stdio[3].on('data', (chunk) => {
-      number += chunk;
-      if (number.includes('\n')) resolve(`:${number.trim()}`);
+    server.once('exit', (code) => reject(new Error(`the private display ended with ${code}`)));
+    server.stdout.on('data', (chunk) => {
+      line += chunk;
+      if (line.includes('\n')) resolve(line.trim());
     });
   });
   return { server, display };

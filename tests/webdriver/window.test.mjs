@@ -1,5 +1,5 @@
 // The program itself in its real GTK window, driven by WebKitWebDriver: the same engine users run.
-// Each test starts a private Xvfb and a driver, which starts the program in automation mode with
+// Each test starts a private X server and a driver, which starts the program in automation mode with
 // a fresh data folder. The window's picture at the end of the flow is written to the folder
 // printed on standard output.
 //
@@ -10,25 +10,25 @@ import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { literal, newSession, startDriver, startXvfb, windowPicture } from './webdriver.mjs';
+import { literal, newSession, startDriver, startDisplay, windowPicture } from './webdriver.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));
 const screenshots = resolve(process.env.QH_SCREENSHOTS ?? mkdtempSync(join(tmpdir(), 'qh-webdriver-shots-')));
 
-let xvfb;
+let xserver;
 let display;
 const temporaryFolders = [];
 
 before(async () => {
-  xvfb = startXvfb();
-  display = await xvfb.display;
+  xserver = startDisplay();
+  display = await xserver.display;
   mkdirSync(screenshots, { recursive: true });
   console.log(`webdriver: screenshots in ${screenshots}`);
 });
 
 after(() => {
-  xvfb?.server.kill('SIGTERM');
+  xserver?.server.kill('SIGTERM');
   for (const folder of temporaryFolders) rmSync(folder, { recursive: true, force: true });
 });
 

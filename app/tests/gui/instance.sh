@@ -8,12 +8,10 @@
 set -euo pipefail
 program=$1
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
 bus_pid=""
 cleanup() {
   if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
-  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   if [[ -n $bus_pid ]]; then kill "$bus_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -34,11 +32,10 @@ export DBUS_SESSION_BUS_ADDRESS
 # No accessibility bus: it would be started on the private bus and outlive it.
 export GTK_A11Y=none
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" >"$work/xvfb.txt" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+# The X server ends with this script.
+coproc DISPLAY_SERVER { exec "$(dirname "$0")/../../../tests/private_display.sh"; }
+read -r DISPLAY <&"${DISPLAY_SERVER[0]}" || fail "Xvfb did not start"
+export DISPLAY
 
 # Runs the program to its end (at most 60 s); leaves its exit code in $status.
 run_to_end() {

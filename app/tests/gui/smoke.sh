@@ -9,11 +9,9 @@
 set -euo pipefail
 program=$1
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
 cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   if [[ ${keep:-0} == 1 ]]; then echo "smoke: pictures kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -23,11 +21,10 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+# The X server ends with this script.
+coproc DISPLAY_SERVER { exec "$(dirname "$0")/../../../tests/private_display.sh"; }
+read -r DISPLAY <&"${DISPLAY_SERVER[0]}" || fail "Xvfb did not start"
+export DISPLAY
 
 # Starts the program with XDG_DATA_HOME=$1 and leaves the settled picture of its window in $2.
 shoot() {

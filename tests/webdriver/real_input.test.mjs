@@ -1,0 +1,163 @@
+// The program's real window used as a person uses it: the pointer moved and clicked, texts typed
+// key by key (umlauts and ß too) by the X server's own input devices, on a private X server with
+// a window manager. WebDriver only reads the page (where an element is, what a field holds).
+// Set up a vault, add a login with a generated password and copy it, add a one-time code from an
+// otpauth link, lock, unlock after a wrong password, delete an entry through its confirmation.
+//
+//   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/real_input.test.mjs
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { fileURLToPath } from 'node:url';
+import { totpAt } from '../e2e/totp.mjs';
+import { RealInput } from './real_input.mjs';
+import { literal, newSession, startDisplay, startDriver, windowPicture } from './webdriver.mjs';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));
+
+let xserver;
+let display;
+let data;
+
+before(async () => {
+  xserver = startDisplay({ windowManager: true, keyboard: 'de' });
+  display = await xserver.display;
+  data = mkdtempSync(join(tmpdir(), 'qh-real-input-'));
+});
+
+after(() => {
+  xserver?.server.kill('SIGTERM');
+  if (data) rmSync(data, { recursive: true, force: true });
+});
+
+const button = (text) => `//button[normalize-space()=${literal(text)}]`;
+const heading = (text) => `//h1[normalize-space()=${literal(text)}]`;
+const byPlaceholder = (text) => `//input[@placeholder=${literal(text)}]`;
+const byLabel = (text) => `//*[self::input or self::textarea][@id=//label[normalize-space()=${literal(text)}]/@for]`;
+const row = (title) =>
+  `//button[contains(@class,'row')][.//*[contains(@class,'row-title') and normalize-space()=${literal(title)}]]`;
+// The detail pane's "Kopieren" beside the value labelled `label`.
+const copyOf = (label) =>
+  `//div[contains(@class,'field')][span[@class='label' and normalize-space()=${literal(label)}]]` +
+  `//button[normalize-space()='Kopieren']`;
+const errorLine = `//p[contains(@class,'err')]`;
+
+// Key derivation on create and unlock; a sanitizer build takes its time.
+const SLOW = 60_000;
+
+test('a person sets up a vault and uses it with the real pointer and keyboard', async (t) => {
+  const { driver, base } = await startDriver({ ...process.env, DISPLAY: display, XDG_DATA_HOME: data });
+  t.after(() => driver.kill('SIGTERM'));
+  const session = await newSession(base, program, ['--automation']);
+  t.after(() => session.close());
+  try {
+    await flow(session);
+  } catch (error) {
+    const picture = join(data, '..', `qh-real-input-failed-${process.pid}.png`);
+    writeFileSync(picture, windowPicture(display, 'Quillhaven'));
+    console.log(`real input: the window's last picture is ${picture}`);
+    throw error;
+  }
+});
+
+async function valueOf(session, xpath) {
+  return session.withElement(xpath, 'return arguments[0].value;');
+}
+
+// Clicks the field, waits for its focus (a person sees the caret before typing), types `text`
+// and waits until the page has it all, as a person watches the letters appear before moving on;
+// then the field must hold exactly that text.
+async function typeInto(session, input, xpath, text, delayMs) {
+  await input.click(xpath);
+  const focused = () => session.withElement(xpath, 'return document.activeElement === arguments[0];');
+  await until(`focus in ${xpath}`, focused, SLOW);
+  input.type(text, delayMs);
+  const holds = async () => (await valueOf(session, xpath)) === text;
+  await until(`${xpath} holding ${text}`, holds, SLOW).catch(() => {});
+  assert.equal(await valueOf(session, xpath), text);
+}
+
+async function until(what, probe, deadlineMs = 10_000) {
+  const deadline = Date.now() + deadlineMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`${what} not within ${deadlineMs} ms`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}
+
+async function flow(session) {
+  const master = 'Tür-Schlüssel-Öl-42';
+  const title = 'Bürokonto Öl ß';
+
+  await session.find(heading('Vault einrichten'), SLOW);
+  const input = await RealInput.attach(session, display);
+
+  // Set-up: both fields typed, the second one's Enter creates the vault.
+  await typeInto(session, input, byPlaceholder('Master-Passwort'), master);
+  await typeInto(session, input, byPlaceholder('Master-Passwort wiederholen'), master);
+  input.key('Return');
+
+  // A login whose password comes from the generator.
+  await session.find(button('＋ Login'), SLOW);
+  await input.click(button('＋ Login'));
+  await typeInto(session, input, byPlaceholder('z. B. GitHub'), title);
+  await typeInto(session, input, byLabel('Benutzername'), 'jürgen.weiß');
+  await input.click(button('Generieren'));
+  const generated = await until('a generated password', () => valueOf(session, byLabel('Passwort')));
+  await input.click(button('Speichern'));
+  await session.find(row(title));
+
+  // Its password, copied from the detail pane, is on the clipboard.
+  await input.click(row(title));
+  await input.click(copyOf('Passwort'));
+  await session.find(`//*[normalize-space()='Passwort kopiert']`);
+  assert.equal(input.clipboard(), generated);
+
+  // A one-time code from an otpauth link: the fields fill from it and the code shown is right.
+  const secret = 'JBSWY3DPEHPK3PXP';
+  await input.click(button('＋ 2FA'));
+  await typeInto(session, input, byPlaceholder('z. B. GitHub'), 'Kasse Süd');
+  const link = `otpauth://totp/K%C3%A4serei:ada?secret=${secret}&issuer=K%C3%A4serei`;
+  await typeInto(session, input, byPlaceholder('otpauth://totp/...'), link, 20);
+  await input.click(button('Übernehmen'));
+  assert.equal(await valueOf(session, byLabel('Secret (Base32)')), secret);
+  assert.equal(await valueOf(session, byLabel('Aussteller')), 'Käserei');
+  await input.click(button('Speichern'));
+  await input.click(row('Kasse Süd'));
+  const shown = await session.text(`//div[contains(@class,'totp-code')]`);
+  const now = Date.now() / 1000;
+  assert.ok(
+    [totpAt(secret, now), totpAt(secret, now - 30)].includes(shown.replace(/\s/g, '')),
+    `code ${shown} is not the one of the secret`,
+  );
+
+  // Locked, then a wrong and the right master password.
+  await input.click(button('Sperren'));
+  await session.find(heading('Entsperren'));
+  await session.gone(row(title));
+  await typeInto(session, input, byPlaceholder('Master-Passwort'), 'Tür-Schlüssel-Öl-43');
+  input.key('Return');
+  assert.equal(await session.text(errorLine, SLOW), 'Falsches Master-Passwort.');
+  input.key('ctrl+a', 'BackSpace');
+  input.type(master);
+  const retyped = async () => (await valueOf(session, byPlaceholder('Master-Passwort'))) === master;
+  await until('the master password typed again', retyped, SLOW);
+  input.key('Return');
+  await session.find(row(title), SLOW);
+
+  // Deleted through its confirmation, answered from the keyboard.
+  await input.click(row(title));
+  const windows = input.windowsNamed('Quillhaven').length;
+  await input.click(button('Löschen'));
+  // The confirmation may be a window of its own (titled like the program) or drawn in the view.
+  const dialog = async () => input.windowsNamed('Quillhaven').length > windows;
+  await until('the confirmation', dialog, 3_000).catch(() => {});
+  input.key('Return');
+  await session.gone(row(title));
+  await session.find(row('Kasse Süd'));
+}
