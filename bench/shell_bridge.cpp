@@ -19,8 +19,8 @@
 #include "shell/src/assets/embedded.h"
 #include "shell/src/gtk/app.h"
 #include "shell/src/gtk/opener.h"
-#include "shell/src/gtk/process.h"
-#include "shell/src/gtk/updater.h"
+#include "shell/src/plugins/process.h"
+#include "shell/src/plugins/updater_plugin.h"
 #include "shell/tests/gtk/xvfb.h"
 
 namespace {

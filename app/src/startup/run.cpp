@@ -14,8 +14,8 @@
 #include "shell/src/gtk/app.h"
 #include "shell/src/gtk/fatal.h"
 #include "shell/src/gtk/opener.h"
-#include "shell/src/gtk/process.h"
-#include "shell/src/gtk/updater.h"
+#include "shell/src/plugins/process.h"
+#include "shell/src/plugins/updater_plugin.h"
 
 namespace qh::app {
 

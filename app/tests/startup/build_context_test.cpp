@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/src/gtk/updater.h"
+#include "shell/src/plugins/updater_plugin.h"
 #include "shell/src/updater/updater.h"
 #include "tests/source_dir.h"
 

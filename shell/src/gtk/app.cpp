@@ -9,12 +9,12 @@
 #include "shell/src/gtk/automation.h"
 #include "shell/src/gtk/core_app.h"
 #include "shell/src/gtk/painting.h"
-#include "shell/src/gtk/restart.h"
-#include "shell/src/gtk/router.h"
 #include "shell/src/gtk/scheme.h"
 #include "shell/src/gtk/single_instance.h"
 #include "shell/src/gtk/window.h"
 #include "shell/src/ipc/blocking_pool.h"
+#include "shell/src/ipc/router.h"
+#include "shell/src/plugins/restart.h"
 
 namespace qh::shell {
 
@@ -183,6 +183,8 @@ const std::string& App::executable() const {
 }
 
 std::string App::restart() {
+  // The fresh start chooses its own painting settings, from the user's environment.
+  forget_painting_settings();
   return restart_process(impl_->executable);
 }
 

@@ -11,8 +11,8 @@
 
 #include "shell/src/gtk/context.h"
 #include "shell/src/gtk/fatal.h"
-#include "shell/src/gtk/plugin.h"
 #include "shell/src/ipc/call.h"
+#include "shell/src/ipc/plugin.h"
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;

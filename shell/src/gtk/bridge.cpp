@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "core/src/sys/wipe.h"
-#include "shell/src/gtk/message.h"
-#include "shell/src/gtk/origin.h"
-#include "shell/src/gtk/router.h"
+#include "shell/src/ipc/message.h"
+#include "shell/src/ipc/origin.h"
+#include "shell/src/ipc/router.h"
 
 namespace qh::shell {
 namespace {

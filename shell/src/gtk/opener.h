@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/src/gtk/plugin.h"
+#include "shell/src/ipc/plugin.h"
 
 namespace qh::shell {
 

@@ -7,7 +7,7 @@
 
 #include "core/src/text/percent_decode.h"
 #include "shell/src/assets/asset_set.h"
-#include "shell/src/gtk/origin.h"
+#include "shell/src/ipc/origin.h"
 
 namespace qh::shell {
 namespace {

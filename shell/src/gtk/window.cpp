@@ -6,9 +6,9 @@
 
 #include "core/src/json/writer.h"
 #include "shell/src/gtk/bridge.h"
-#include "shell/src/gtk/origin.h"
-#include "shell/src/gtk/router.h"
 #include "shell/src/gtk/window_icon.h"
+#include "shell/src/ipc/origin.h"
+#include "shell/src/ipc/router.h"
 
 namespace qh::shell {
 namespace {

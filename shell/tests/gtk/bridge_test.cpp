@@ -15,8 +15,8 @@
 #include "shell/src/gtk/app.h"
 #include "shell/src/gtk/bridge.h"
 #include "shell/src/gtk/opener.h"
-#include "shell/src/gtk/router.h"
-#include "shell/src/gtk/updater.h"
+#include "shell/src/ipc/router.h"
+#include "shell/src/plugins/updater_plugin.h"
 #include "shell/tests/gtk/minisign_key.h"
 #include "shell/tests/gtk/xvfb.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/src/gtk/context.h"
-#include "shell/src/gtk/plugin.h"
+#include "shell/src/ipc/plugin.h"
 #include "shell/src/permissions/table.h"
 
 namespace qh::shell::testing {

@@ -6,11 +6,11 @@
 
 #include "shell/src/gtk/core_app.h"
 #include "shell/src/gtk/opener.h"
-#include "shell/src/gtk/process.h"
-#include "shell/src/gtk/updater.h"
+#include "shell/src/plugins/process.h"
+#include "shell/src/plugins/updater_plugin.h"
 #include "shell/tests/gtk/fake_host.h"
 #include "shell/tests/gtk/minisign_key.h"
-#include "shell/tests/gtk/recording_call.h"
+#include "shell/tests/ipc/recording_call.h"
 
 namespace qh::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/src/gtk/updater.h"
+#include "shell/src/plugins/updater_plugin.h"
 
 #include "shell/src/updater/updater_commands.h"
 

@@ -1,4 +1,4 @@
-#include "shell/src/gtk/process.h"
+#include "shell/src/plugins/process.h"
 
 #include "shell/src/ipc/plugin_args.h"
 

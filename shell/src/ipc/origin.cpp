@@ -1,4 +1,4 @@
-#include "shell/src/gtk/origin.h"
+#include "shell/src/ipc/origin.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "shell/src/gtk/plugin.h"
+#include "shell/src/ipc/plugin.h"
 
 namespace qh::shell {
 

@@ -1,5 +1,5 @@
 // Reading the page's bridge message into a command name and its payload.
-#include "shell/src/gtk/message.h"
+#include "shell/src/ipc/message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/src/gtk/message.h"
+#include "shell/src/ipc/message.h"
 
 #include "core/src/json/parse.h"
 #include "core/src/json/value_writer.h"

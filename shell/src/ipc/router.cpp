@@ -1,4 +1,4 @@
-#include "shell/src/gtk/router.h"
+#include "shell/src/ipc/router.h"
 
 #include <utility>
 

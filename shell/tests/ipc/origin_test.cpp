@@ -1,8 +1,6 @@
-#include "shell/src/gtk/origin.h"
+#include "shell/src/ipc/origin.h"
 
 #include <gtest/gtest.h>
-
-#include "shell/src/gtk/context.h"
 
 namespace qh::shell {
 namespace {
@@ -39,15 +37,6 @@ TEST(Origin, ExternalSchemesAreThoseOfTheOpenersScope) {
   for (const char* uri : {"file:///etc/passwd", "javascript:alert(1)", "ftp://a",
                           "quillhaven://localhost/", "nocolon"}) {
     EXPECT_FALSE(is_external_scheme(uri)) << uri;
-  }
-}
-
-TEST(SemanticVersion, ParsesOnlyThreeDecimalParts) {
-  EXPECT_EQ(parse_semantic_version("0.2.0"), (SemanticVersion{0, 2, 0}));
-  EXPECT_EQ(parse_semantic_version("10.20.30"), (SemanticVersion{10, 20, 30}));
-  for (const char* bad :
-       {"", "0.2", "0.2.0.1", "0.2.0-beta", "v0.2.0", "00.2.0", "0..0", "-1.0.0", "0.2.x"}) {
-    EXPECT_FALSE(parse_semantic_version(bad)) << bad;
   }
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/src/gtk/plugin.h"
 #include "shell/src/ipc/call.h"
+#include "shell/src/ipc/plugin.h"
 #include "shell/src/permissions/table.h"
 
 namespace qh::shell {

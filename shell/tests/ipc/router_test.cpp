@@ -1,8 +1,8 @@
-#include "shell/src/gtk/router.h"
+#include "shell/src/ipc/router.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/tests/gtk/recording_call.h"
+#include "shell/tests/ipc/recording_call.h"
 
 namespace qh::shell {
 namespace {

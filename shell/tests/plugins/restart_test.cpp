@@ -1,4 +1,4 @@
-#include "shell/src/gtk/restart.h"
+#include "shell/src/plugins/restart.h"
 
 #include <sys/stat.h>
 
@@ -75,7 +75,7 @@ TEST(Restart, AfterAnUpdateStartsTheNewProgram) {
 
 TEST(Restart, ReportsAnExecutableThatCannotStart) {
   EXPECT_EQ(restart_process("/nonexistent/quillhaven"), "No such file or directory");
-  EXPECT_TRUE(executable_path().ends_with("test_shell_gtk"));
+  EXPECT_TRUE(executable_path().ends_with("test_shell_plugins"));
 }
 
 }  // namespace

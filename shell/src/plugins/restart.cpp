@@ -1,4 +1,4 @@
-#include "shell/src/gtk/restart.h"
+#include "shell/src/plugins/restart.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-#include "shell/src/gtk/painting.h"
 
 namespace qh::shell {
 
@@ -37,7 +35,6 @@ std::string restart_process(const std::string& executable) {
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::fflush(nullptr);
-  forget_painting_settings();
   execv(executable.c_str(), argv.data());
   return std::strerror(errno);
 }
