@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "devhost/access_token.h"
+
 namespace qh::devhost {
 
 namespace {
@@ -37,6 +39,14 @@ std::optional<std::string_view> HttpRequest::header(std::string_view lower_name)
     if (name == lower_name) return value;
   }
   return std::nullopt;
+}
+
+std::vector<std::string_view> HttpRequest::headers_named(std::string_view lower_name) const {
+  std::vector<std::string_view> values;
+  for (const auto& [name, value] : headers) {
+    if (name == lower_name) values.push_back(value);
+  }
+  return values;
 }
 
 std::expected<std::size_t, HttpRefusal> parse_request_head(std::string_view head,
@@ -101,6 +111,21 @@ std::expected<std::size_t, HttpRefusal> parse_request_head(std::string_view head
     return std::unexpected(HttpRefusal{411, "length required"});
   }
   return length.value_or(0);
+}
+
+std::optional<HttpRefusal> refuse_on_head(const HttpRequest& request, std::size_t body_length,
+                                          std::string_view own_origin, std::string_view token) {
+  // Another site's script gets nothing, whatever it sends along; a second Origin header
+  // cannot hide it behind a first that looks right.
+  for (std::string_view origin : request.headers_named("origin")) {
+    if (origin != own_origin) return HttpRefusal{403, "foreign origin"};
+  }
+  if (body_length == 0) return std::nullopt;
+  const std::vector<std::string_view> authorizations = request.headers_named("authorization");
+  if (authorizations.size() != 1 || !authorizes(authorizations.front(), token)) {
+    return HttpRefusal{401, "missing or wrong token"};
+  }
+  return std::nullopt;
 }
 
 }  // namespace qh::devhost

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const bool drained = qh::devhost::serve(*listener, stop_pipe[0], *host);
-  ::close(listener->fd);
+  listener->fd.reset();
   if (!drained) {
     // A connection still waits on a command; the state cannot be released under it.
     std::_Exit(0);

@@ -1,47 +1,49 @@
 #include "devhost/server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
+#include "core/src/json/writer.h"
 #include "core/src/sys/wipe.h"
+#include "platform/src/os_error.h"
+#include "platform/src/poll.h"
+#include "platform/src/socket_io.h"
 
 namespace qh::devhost {
 
 namespace {
 
-constexpr int kIoTimeoutSeconds = 10;
-// A request must arrive whole within this time, however slowly its bytes trickle in.
-constexpr auto kRequestDeadline = std::chrono::seconds(30);
-
+using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using platform::UniqueFd;
 
-// recv(2) that gives up at `deadline`: 0 for a closed connection, -1 for an error or time-out.
-ssize_t receive(int fd, char* buffer, std::size_t size, Clock::time_point deadline) {
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return -1;
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return -1;
-    const ssize_t got = ::recv(fd, buffer, size, 0);
-    if (got < 0 && errno == EINTR) continue;
-    return got;
-  }
-}
+constexpr int kIoTimeoutSeconds = 10;
+// A client sends its head at once; one that has not within this time is idle or hostile, and
+// its connection is closed so that it holds nothing the others need.
+constexpr auto kHeadLimit = 5s;
+// A body that stops flowing this long ends its request.
+constexpr auto kBodyIdleLimit = 5s;
+// A request must arrive whole within this time, however slowly its bytes trickle in.
+constexpr auto kRequestDeadline = 30s;
+// After a refusal the rest of what the client sends is read and dropped for this long, so that
+// its unread bytes do not reset the connection before the client has read the refusal.
+constexpr auto kDrainLimit = 1s;
+
+// Holds a request's bytes, the body's passwords and entries among them, until it is wiped.
+struct Chunk {
+  char bytes[8192];
+  ~Chunk() { sys::wipe(bytes, sizeof bytes); }
+};
 
 const char* reason_phrase(int status) {
   switch (status) {
@@ -67,21 +69,13 @@ const char* reason_phrase(int status) {
       return "Request Header Fields Too Large";
     case 501:
       return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
     case 505:
       return "HTTP Version Not Supported";
     default:
       return "Error";
   }
-}
-
-bool send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
 }
 
 void send_response(int fd, const HttpResponse& response, bool head_only) {
@@ -91,127 +85,261 @@ void send_response(int fd, const HttpResponse& response, bool head_only) {
   out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   out += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
   if (!head_only) out += response.body;
-  send_all(fd, out);
+  (void)platform::send_all(fd, out);
 }
 
 HttpResponse refusal(int status, std::string_view reason) {
   return HttpResponse{status, "text/plain; charset=utf-8", std::string(reason) + "\n"};
 }
 
-// Reads one request into `request`: nothing once it is there whole, else the refusal to answer
-// with. The refusal has status 0 when the connection closed or went quiet before its first byte
-// and nothing is to be answered.
-std::optional<HttpResponse> read_request(int fd, HttpRequest& request) {
-  const Clock::time_point deadline = Clock::now() + kRequestDeadline;
-  std::string buffer;
-  std::size_t head_end = std::string::npos;
-  // Holds the request's bytes, the body's passwords and entries among them, until it is wiped.
-  struct Chunk {
-    char bytes[8192];
-    ~Chunk() { sys::wipe(bytes, sizeof bytes); }
-  } received;
-  char* const chunk = received.bytes;
-  constexpr std::size_t kChunkSize = sizeof received.bytes;
-  while (head_end == std::string::npos) {
-    const ssize_t got = receive(fd, chunk, kChunkSize, deadline);
-    if (got <= 0) {
-      if (buffer.empty()) return HttpResponse{0, {}, {}};
-      return refusal(got < 0 ? 408 : 400, "incomplete request");
-    }
-    const std::size_t searched_from = buffer.size() >= 3 ? buffer.size() - 3 : 0;
-    buffer.append(chunk, static_cast<std::size_t>(got));
-    head_end = buffer.find("\r\n\r\n", searched_from);
-    if (head_end == std::string::npos && buffer.size() > kMaxHeaderBytes) {
-      return refusal(431, "request head too large");
-    }
-  }
-  if (head_end > kMaxHeaderBytes) return refusal(431, "request head too large");
-  auto length = parse_request_head(std::string_view(buffer).substr(0, head_end), request);
-  if (!length) return refusal(length.error().status, length.error().reason);
-  request.body = buffer.substr(head_end + 4);
-  if (request.body.size() > *length) return refusal(400, "more bytes than the content length");
-  request.body.reserve(*length);
-  while (request.body.size() < *length) {
-    const ssize_t got =
-        receive(fd, chunk, std::min(kChunkSize, *length - request.body.size()), deadline);
-    if (got <= 0) return refusal(got < 0 ? 408 : 400, "incomplete body");
-    request.body.append(chunk, static_cast<std::size_t>(got));
-  }
-  return std::nullopt;
+// The answers of the head's checks read as the command answers do: a JSON string.
+HttpResponse head_refusal(const HttpRefusal& refused) {
+  HttpResponse response{refused.status, "application/json", {}};
+  json::write_string(response.body, refused.reason);
+  return response;
 }
 
-void handle_connection(int fd, Host& host) {
+// A connection whose head has not come whole.
+struct Arriving {
+  UniqueFd fd;
+  std::string bytes;
+  Clock::time_point accepted;
+};
+
+// A refused connection whose client may still be sending.
+struct Draining {
+  UniqueFd fd;
+  Clock::time_point until;
+};
+
+// An admitted request whose body is read on its own thread.
+struct Admitted {
+  UniqueFd fd;
+  HttpRequest request;
+  std::size_t body_length = 0;
+  Clock::time_point deadline;
+};
+
+// Reads the rest of the body and answers the request; closes the connection.
+void answer(Admitted admitted, Host& host) {
+  const int fd = admitted.fd.get();
   timeval timeout{kIoTimeoutSeconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  HttpRequest request;
-  if (std::optional<HttpResponse> refused = read_request(fd, request)) {
-    if (refused->status != 0) send_response(fd, *refused, false);
-  } else {
-    send_response(fd, respond(request, host), request.method == "HEAD");
+  HttpRequest& request = admitted.request;
+  request.body.reserve(admitted.body_length);
+  Chunk received;
+  while (request.body.size() < admitted.body_length) {
+    const Clock::time_point wait = std::min(admitted.deadline, Clock::now() + kBodyIdleLimit);
+    const std::size_t wanted =
+        std::min(sizeof received.bytes, admitted.body_length - request.body.size());
+    auto got = platform::receive_until(fd, std::span(received.bytes, wanted), wait);
+    if (!got || *got == 0) {
+      send_response(fd, refusal(got ? 400 : 408, "incomplete body"), false);
+      ::shutdown(fd, SHUT_WR);
+      return;
+    }
+    request.body.append(received.bytes, *got);
   }
+  send_response(fd, respond(request, host), request.method == "HEAD");
   ::shutdown(fd, SHUT_WR);
-  ::close(fd);
+}
+
+// The requests being answered, shared with their threads, which may still be unwinding when
+// serve() returns.
+struct Answering {
+  std::mutex mutex;
+  std::condition_variable finished;
+  int active = 0;
+};
+
+class Reception {
+ public:
+  Reception(const Listener& listener, Host& host)
+      : listener_(listener), host_(host), answering_(std::make_shared<Answering>()) {}
+
+  // Until `stop_fd` is readable.
+  void run(int stop_fd);
+  // After run(): true when every answering thread has finished within the grace time.
+  bool drain_answering();
+
+ private:
+  void close_overdue();
+  void accept_waiting();
+  // Reads what arrived; false when the connection is done with (answered, refused or gone).
+  bool read_arrived(Arriving& arriving);
+  void take_head(Arriving& arriving, std::size_t head_end);
+  void refuse(UniqueFd fd, const HttpResponse& response);
+  // On a thread of its own, or refused when every one is taken.
+  void start_answer(Admitted admitted);
+  Clock::time_point next_wake() const;
+
+  const Listener& listener_;
+  Host& host_;
+  std::shared_ptr<Answering> answering_;
+  std::vector<Arriving> arriving_;  // in the order of acceptance
+  std::vector<Draining> draining_;
+  Chunk chunk_;
+};
+
+void Reception::run(int stop_fd) {
+  std::vector<pollfd> fds;
+  while (true) {
+    close_overdue();
+    fds.assign({{stop_fd, POLLIN, 0}, {listener_.fd.get(), POLLIN, 0}});
+    for (const Arriving& arriving : arriving_) fds.push_back({arriving.fd.get(), POLLIN, 0});
+    for (const Draining& draining : draining_) fds.push_back({draining.fd.get(), POLLIN, 0});
+    if (platform::poll_until(fds, next_wake()) <= 0) continue;
+    if (fds[0].revents != 0) return;
+
+    std::size_t next = 2;
+    std::vector<Arriving> still_arriving;
+    // Moved out first: reading may add to draining_.
+    std::vector<Arriving> arriving = std::move(arriving_);
+    std::vector<Draining> draining = std::move(draining_);
+    arriving_.clear();
+    draining_.clear();
+    for (Arriving& entry : arriving) {
+      if (fds[next++].revents == 0 || read_arrived(entry))
+        still_arriving.push_back(std::move(entry));
+    }
+    for (Draining& entry : draining) {
+      if (fds[next++].revents != 0) {
+        const ssize_t got = ::recv(entry.fd.get(), chunk_.bytes, sizeof chunk_.bytes, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) continue;
+      }
+      draining_.push_back(std::move(entry));
+    }
+    arriving_ = std::move(still_arriving);
+    if (fds[1].revents != 0) accept_waiting();
+  }
+}
+
+Clock::time_point Reception::next_wake() const {
+  Clock::time_point wake = Clock::time_point::max();
+  if (!arriving_.empty()) wake = arriving_.front().accepted + kHeadLimit;
+  for (const Draining& draining : draining_) wake = std::min(wake, draining.until);
+  return wake;
+}
+
+void Reception::close_overdue() {
+  const Clock::time_point now = Clock::now();
+  const auto overdue = std::find_if(arriving_.begin(), arriving_.end(), [now](const Arriving& a) {
+    return a.accepted + kHeadLimit > now;
+  });
+  std::vector<Arriving> late(std::make_move_iterator(arriving_.begin()),
+                             std::make_move_iterator(overdue));
+  arriving_.erase(arriving_.begin(), overdue);
+  // A connection that never said a word is closed without an answer.
+  for (Arriving& arriving : late) {
+    if (!arriving.bytes.empty()) refuse(std::move(arriving.fd), refusal(408, "incomplete request"));
+  }
+  std::erase_if(draining_, [now](const Draining& d) { return d.until <= now; });
+}
+
+void Reception::accept_waiting() {
+  while (true) {
+    auto accepted = platform::accept_connection(listener_.fd.get());
+    if (!accepted) {
+      if (accepted.error() == ECONNABORTED) continue;
+      // Out of descriptors, the oldest arriving connection makes room.
+      if ((accepted.error() == EMFILE || accepted.error() == ENFILE) && !arriving_.empty()) {
+        arriving_.erase(arriving_.begin());
+      }
+      return;
+    }
+    if (arriving_.size() >= kMaxArrivingConnections) arriving_.erase(arriving_.begin());
+    arriving_.push_back(Arriving{std::move(*accepted), {}, Clock::now()});
+  }
+}
+
+bool Reception::read_arrived(Arriving& arriving) {
+  const ssize_t got = ::recv(arriving.fd.get(), chunk_.bytes, sizeof chunk_.bytes, MSG_DONTWAIT);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+  if (got <= 0) {
+    // Closed (or failed) before its head was whole; nothing to answer when nothing came.
+    if (got == 0 && !arriving.bytes.empty()) {
+      refuse(std::move(arriving.fd), refusal(400, "incomplete request"));
+    }
+    return false;
+  }
+  const std::size_t searched_from = arriving.bytes.size() >= 3 ? arriving.bytes.size() - 3 : 0;
+  arriving.bytes.append(chunk_.bytes, static_cast<std::size_t>(got));
+  const std::size_t head_end = arriving.bytes.find("\r\n\r\n", searched_from);
+  if (head_end == std::string::npos) {
+    if (arriving.bytes.size() <= kMaxHeaderBytes) return true;
+    refuse(std::move(arriving.fd), refusal(431, "request head too large"));
+    return false;
+  }
+  take_head(arriving, head_end);
+  return false;
+}
+
+void Reception::take_head(Arriving& arriving, std::size_t head_end) {
+  if (head_end > kMaxHeaderBytes) {
+    return refuse(std::move(arriving.fd), refusal(431, "request head too large"));
+  }
+  Admitted admitted{std::move(arriving.fd), {}, 0, arriving.accepted + kRequestDeadline};
+  const std::string_view bytes = arriving.bytes;
+  auto length = parse_request_head(bytes.substr(0, head_end), admitted.request);
+  if (!length) {
+    return refuse(std::move(admitted.fd), refusal(length.error().status, length.error().reason));
+  }
+  if (auto refused = refuse_on_head(admitted.request, *length, host_.own_origin, host_.token)) {
+    return refuse(std::move(admitted.fd), head_refusal(*refused));
+  }
+  admitted.request.body = std::string(bytes.substr(head_end + 4));
+  if (admitted.request.body.size() > *length) {
+    return refuse(std::move(admitted.fd), refusal(400, "more bytes than the content length"));
+  }
+  admitted.body_length = *length;
+  start_answer(std::move(admitted));
+}
+
+void Reception::refuse(UniqueFd fd, const HttpResponse& response) {
+  send_response(fd.get(), response, false);
+  ::shutdown(fd.get(), SHUT_WR);
+  draining_.push_back(Draining{std::move(fd), Clock::now() + kDrainLimit});
+}
+
+void Reception::start_answer(Admitted admitted) {
+  {
+    std::lock_guard lock(answering_->mutex);
+    if (answering_->active >= kMaxConnections) {
+      return refuse(std::move(admitted.fd), refusal(503, "too many requests at once"));
+    }
+    ++answering_->active;
+  }
+  std::thread([admitted = std::move(admitted), &host = host_, answering = answering_]() mutable {
+    answer(std::move(admitted), host);
+    std::lock_guard lock(answering->mutex);
+    --answering->active;
+    answering->finished.notify_all();
+  }).detach();
+}
+
+bool Reception::drain_answering() {
+  arriving_.clear();
+  draining_.clear();
+  std::unique_lock lock(answering_->mutex);
+  return answering_->finished.wait_for(lock, std::chrono::seconds(2),
+                                       [&] { return answering_->active == 0; });
 }
 
 }  // namespace
 
 std::expected<Listener, std::string> listen_on_loopback(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(std::string("socket: ") + std::strerror(errno));
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 128) != 0) {
-    const int error = errno;
-    ::close(fd);
+  auto listener = platform::listen_on_loopback(port);
+  if (!listener) {
     return std::unexpected(std::string("bind 127.0.0.1:") + std::to_string(port) + ": " +
-                           std::strerror(error));
+                           platform::os_message(listener.error()));
   }
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  return Listener{fd, ntohs(address.sin_port)};
+  return std::move(*listener);
 }
 
 bool serve(const Listener& listener, int stop_fd, Host& host) {
-  // Shared with the connection threads, which may still be unwinding when this returns.
-  struct Connections {
-    std::mutex mutex;
-    std::condition_variable finished;
-    int active = 0;
-  };
-  auto connections = std::make_shared<Connections>();
-  for (;;) {
-    pollfd fds[2] = {{listener.fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents) break;
-    if (!(fds[0].revents & POLLIN)) continue;
-    const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    {
-      std::lock_guard lock(connections->mutex);
-      if (connections->active >= kMaxConnections) {
-        ::close(fd);
-        continue;
-      }
-      ++connections->active;
-    }
-    std::thread([fd, &host, connections] {
-      handle_connection(fd, host);
-      std::lock_guard lock(connections->mutex);
-      --connections->active;
-      connections->finished.notify_all();
-    }).detach();
-  }
-  std::unique_lock lock(connections->mutex);
-  return connections->finished.wait_for(lock, std::chrono::seconds(2),
-                                        [&] { return connections->active == 0; });
+  Reception reception(listener, host);
+  reception.run(stop_fd);
+  return reception.drain_answering();
 }
 
 }  // namespace qh::devhost
