@@ -6,6 +6,7 @@
 
 #include "core/src/json/writer.h"
 #include "shell/src/gtk/bridge.h"
+#include "shell/src/gtk/script_dialog.h"
 #include "shell/src/gtk/window_icon.h"
 #include "shell/src/ipc/origin.h"
 #include "shell/src/ipc/router.h"
@@ -71,6 +72,7 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
                               pixels(setup.config.min_height));
   gtk_window_set_child(window_, GTK_WIDGET(web_view_));
   set_window_icon(window_, setup.icon);
+  answer_script_dialogs_in(window_, web_view_);
   g_signal_connect(window_, "close-request", G_CALLBACK(&WebWindow::on_close_request), this);
 
   webkit_web_view_load_uri(web_view_, app_url(setup.config.url).c_str());

@@ -3,7 +3,6 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "shell/src/ipc/router.h"
 #include "shell/src/plugins/updater_plugin.h"
 #include "shell/tests/gtk/minisign_key.h"
+#include "shell/tests/gtk/page_script.h"
 #include "shell/tests/gtk/xvfb.h"
 
 namespace qh::shell {
@@ -25,16 +25,7 @@ const AssetTable& bridge_fixture_asset_table();
 
 namespace {
 
-// Spins the main loop until `done` holds or `seconds` pass.
-bool spin_until(const std::function<bool()>& done, double seconds = 20) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testing::spin_until;
 
 // Every navigation any web view is asked to decide on. An emission hook runs before the
 // window's own handler, which decides and ends the emission, so no handler of ours would see it.
@@ -200,41 +191,14 @@ class BridgeTest : public ::testing::Test {
     return page_in(app->main_web_view(), body, arguments);
   }
 
-  struct Outcome {
-    bool done = false;
-    std::string json;
-  };
+  using Outcome = testing::ScriptOutcome;
 
   static std::string page_in(WebKitWebView* view, const std::string& body,
                              GVariant* arguments = nullptr) {
     Outcome outcome;
-    start_in(view, body, arguments, outcome);
+    testing::start_script(view, body, arguments, outcome);
     EXPECT_TRUE(spin_until([&] { return outcome.done; })) << body;
     return outcome.json;
-  }
-
-  // Starts `body` as page() does; `outcome` is filled when it has run.
-  static void start_in(WebKitWebView* view, const std::string& body, GVariant* arguments,
-                       Outcome& outcome) {
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, arguments, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-          auto* out = static_cast<Outcome*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(view), result, &error);
-          if (value == nullptr) {
-            out->json = std::string("script error: ") + error->message;
-            g_error_free(error);
-          } else {
-            char* json = jsc_value_to_json(value, 0);
-            out->json = json != nullptr ? json : "undefined";
-            g_free(json);
-            g_object_unref(value);
-          }
-          out->done = true;
-        },
-        &outcome);
   }
 
   struct Settled {
@@ -316,7 +280,8 @@ TEST_F(BridgeTest, RejectionCarriesTheJsonText) {
 
 TEST_F(BridgeTest, AnswerFromAnotherThreadReachesThePage) {
   Outcome outcome;
-  start_in(app->main_web_view(), kPostMessage, message_argument(R"({"cmd":"later"})"), outcome);
+  testing::start_script(app->main_web_view(), kPostMessage, message_argument(R"({"cmd":"later"})"),
+                        outcome);
   // The handler has returned once the main loop is back here with the call held.
   ASSERT_TRUE(spin_until([] {
     std::lock_guard lock(recorded->mutex);
