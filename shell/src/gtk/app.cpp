@@ -72,7 +72,7 @@ Builder& Builder::single_instance(std::function<void()> on_primary) {
 std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext context) {
   if (!context.assets) return std::unexpected(std::string("the context holds no asset set"));
   g_set_application_name(context.config.product_name.c_str());
-  draw_windows_without_gl();
+  choose_painting();
   if (!gtk_init_check())
     return std::unexpected(std::string("cannot open a display for the window"));
 

@@ -3,25 +3,31 @@
 #include <glib.h>
 
 #include <array>
-#include <string_view>
+#include <cctype>
+#include <string>
 #include <vector>
+
+#include "shell/src/gtk/gl_renderer.h"
 
 namespace qh::shell {
 namespace {
 
-struct Setting {
-  const char* name;
-  const char* value;
-};
+constexpr char kGdkDebug[] = "GDK_DEBUG";
+constexpr char kGskRenderer[] = "GSK_RENDERER";
+// Without it, creating the web context probes the GPU paths that a CPU-painted view never takes
+// (an EGL display, the DMA-BUF formats, a GBM device), which loads the GL driver and holds the
+// web process's launch up by a few hundred milliseconds.
+constexpr char kDisableCompositing[] = "WEBKIT_DISABLE_COMPOSITING_MODE";
 
-constexpr std::array kSettings{
-    Setting{"GDK_DEBUG", "gl-disable"},
-    // The web view paints its page on the CPU whatever this says; without it, creating the web
-    // context probes the GPU paths that the view never takes (an EGL display, the DMA-BUF
-    // formats, a GBM device), which loads the GL driver and holds the web process's launch up
-    // by a few hundred milliseconds.
-    Setting{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
-};
+// Mesa's software rasterizers, as their GL_RENDERER strings name them.
+constexpr std::array<std::string_view, 4> kSoftwareRenderers{"llvmpipe", "softpipe", "swrast",
+                                                             "software rasterizer"};
+
+std::string lower(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
 
 // The names this process set itself, as opposed to those the user had set.
 std::vector<const char*>& set_here() {
@@ -29,14 +35,44 @@ std::vector<const char*>& set_here() {
   return names;
 }
 
+void set_unless_user_did(const char* name, const char* value) {
+  if (g_getenv(name) != nullptr) return;
+  g_setenv(name, value, TRUE);
+  set_here().push_back(name);
+}
+
+Painting& chosen() {
+  static Painting painting = Painting::toolkit_defaults;
+  return painting;
+}
+
 }  // namespace
 
-void draw_windows_without_gl() {
-  for (const Setting& setting : kSettings) {
-    if (g_getenv(setting.name) != nullptr) continue;
-    g_setenv(setting.name, setting.value, TRUE);
-    set_here().push_back(setting.name);
+Painting painting_for(std::optional<std::string_view> gl_renderer) {
+  if (!gl_renderer || gl_renderer->empty()) return Painting::cpu;
+  const std::string renderer = lower(*gl_renderer);
+  for (const std::string_view software : kSoftwareRenderers) {
+    if (renderer.find(software) != std::string::npos) return Painting::cpu;
   }
+  return Painting::toolkit_defaults;
+}
+
+void apply_painting(Painting painting) {
+  chosen() = painting;
+  if (painting != Painting::cpu) return;
+  // A renderer the user named for GSK would not come up with GL disabled.
+  if (g_getenv(kGskRenderer) == nullptr) set_unless_user_did(kGdkDebug, "gl-disable");
+  set_unless_user_did(kDisableCompositing, "1");
+}
+
+void choose_painting() {
+  apply_painting(painting_for(query_gl_renderer()));
+}
+
+bool web_view_paints_on_cpu() {
+  const char* compositing_off = g_getenv(kDisableCompositing);
+  return chosen() == Painting::cpu &&
+         !(compositing_off != nullptr && std::string_view(compositing_off) == "0");
 }
 
 GAppLaunchContext* launch_context_without_painting_settings() {

@@ -2,22 +2,46 @@
 
 #include <gio/gio.h>
 
+#include <optional>
+#include <string_view>
+
 namespace qh::shell {
 
-// Has GTK draw the window, and WebKit compose the page, without OpenGL; to be called before GTK
-// opens the display and before the web context exists. The window holds nothing but the web
-// view, which paints on the CPU (see WebWindow), so GL would only copy finished pictures, after
-// loading the GL driver and compiling shaders, which delays the first frame by seconds where the
-// GL is software. A GDK_DEBUG or WEBKIT_DISABLE_COMPOSITING_MODE that the user set is left alone.
-void draw_windows_without_gl();
+// How the window and its web view are drawn.
+enum class Painting {
+  // GTK draws the window without OpenGL and the web view paints its page on the CPU. Where GL is
+  // software (llvmpipe in a virtual machine or a remote session) it would only copy finished
+  // pictures, after loading the GL driver and compiling shaders, which delays the first frame by
+  // hundreds of milliseconds.
+  cpu,
+  // What GTK and WebKit choose themselves: with a hardware GL, GPU compositing and cheap copies.
+  toolkit_defaults,
+};
+
+// The painting for a machine whose GL reports the renderer `gl_renderer`; std::nullopt stands
+// for no GL at all, or GL that failed to come up.
+Painting painting_for(std::optional<std::string_view> gl_renderer);
+
+// Sets up the environment for `painting`, before GTK opens the display and before the web
+// context exists: for the CPU path GDK_DEBUG=gl-disable and WEBKIT_DISABLE_COMPOSITING_MODE=1.
+// What the user set stands: a GDK_DEBUG or a GSK_RENDERER of theirs keeps GDK_DEBUG unset by
+// us, a WEBKIT_DISABLE_COMPOSITING_MODE of theirs is left as it is.
+void apply_painting(Painting painting);
+
+// apply_painting for what this machine's GL reports.
+void choose_painting();
+
+// Whether the web view is to paint on the CPU: the CPU path, unless the user set
+// WEBKIT_DISABLE_COMPOSITING_MODE=0 to have the page composited.
+bool web_view_paints_on_cpu();
 
 // A launch context for other programs (the browser that opens a link) without the settings that
-// draw_windows_without_gl made itself: they are this window's, and would slow a browser down.
-// The caller owns the context.
+// apply_painting made itself: they are this window's, and would slow a browser down. The caller
+// owns the context.
 GAppLaunchContext* launch_context_without_painting_settings();
 
-// Takes the settings that draw_windows_without_gl made itself out of this process's environment,
-// so that a program this process turns into (a restart) starts with the user's own.
+// Takes the settings that apply_painting made itself out of this process's environment, so that
+// a program this process turns into (a restart) starts with the user's own and chooses again.
 void forget_painting_settings();
 
 }  // namespace qh::shell

@@ -6,6 +6,7 @@
 
 #include "core/src/json/writer.h"
 #include "shell/src/gtk/bridge.h"
+#include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/script_dialog.h"
 #include "shell/src/gtk/window_icon.h"
 #include "shell/src/ipc/origin.h"
@@ -60,8 +61,9 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
   // The page is flat forms and lists: painting it on the CPU is quick, while the GPU path costs
   // its own GL set-up, shader compiles and a compositor thread before the first frame, which
   // without a GPU (software GL in a virtual machine or a remote session) takes seconds.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (web_view_paints_on_cpu())
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
 
   window_ = GTK_WINDOW(gtk_window_new());

@@ -19,44 +19,106 @@ std::optional<std::string> launched_value(GAppLaunchContext* context, const char
   return found;
 }
 
-class Painting : public testing::Test {
+std::optional<std::string> value_of(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+TEST(PaintingFor, OnlyAHardwareRendererGetsTheToolkitsDefaults) {
+  struct Case {
+    std::optional<std::string_view> renderer;
+    Painting painting;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", Painting::cpu},
+      {"softpipe", Painting::cpu},
+      {"Mesa softpipe", Painting::cpu},
+      {"swrast", Painting::cpu},
+      {"Software Rasterizer", Painting::cpu},
+      {"LLVMPIPE", Painting::cpu},
+      {std::nullopt, Painting::cpu},
+      {"", Painting::cpu},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)",
+       Painting::toolkit_defaults},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", Painting::toolkit_defaults},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", Painting::toolkit_defaults},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(painting_for(c.renderer), c.painting) << c.renderer.value_or("(no GL)");
+  }
+}
+
+class PaintingSettings : public testing::Test {
  protected:
   void SetUp() override {
     forget_painting_settings();
-    unsetenv("GDK_DEBUG");
-    unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+    for (const char* name : kNames) unsetenv(name);
   }
   void TearDown() override { SetUp(); }
+
+  static constexpr const char* kNames[] = {"GDK_DEBUG", "GSK_RENDERER",
+                                           "WEBKIT_DISABLE_COMPOSITING_MODE"};
 };
 
-TEST_F(Painting, TheWindowsSettingsStayOutOfTheProgramsItStarts) {
-  draw_windows_without_gl();
-  ASSERT_STREQ(std::getenv("GDK_DEBUG"), "gl-disable");
-  ASSERT_STREQ(std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
+TEST_F(PaintingSettings, TheCpuPathTurnsGlOffForGtkAndTheWebView) {
+  apply_painting(Painting::cpu);
+  EXPECT_EQ(value_of("GDK_DEBUG"), "gl-disable");
+  EXPECT_EQ(value_of("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
+  EXPECT_TRUE(web_view_paints_on_cpu());
+}
 
+TEST_F(PaintingSettings, AHardwareRendererKeepsTheToolkitsDefaults) {
+  apply_painting(Painting::toolkit_defaults);
+  for (const char* name : kNames) EXPECT_EQ(value_of(name), std::nullopt) << name;
+  EXPECT_FALSE(web_view_paints_on_cpu());
+}
+
+TEST_F(PaintingSettings, WhatTheUserSetWins) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<std::string> gdk_debug;
+    std::optional<std::string> compositing_off;
+    bool view_on_cpu;
+  };
+  const Case cases[] = {
+      {"GDK_DEBUG", "misc", "misc", "1", true},
+      {"GSK_RENDERER", "gl", std::nullopt, "1", true},
+      {"WEBKIT_DISABLE_COMPOSITING_MODE", "0", "gl-disable", "0", false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    setenv(c.name, c.value, 1);
+    apply_painting(Painting::cpu);
+    EXPECT_EQ(value_of(c.name), c.value);
+    EXPECT_EQ(value_of("GDK_DEBUG"), c.gdk_debug) << c.name;
+    EXPECT_EQ(value_of("WEBKIT_DISABLE_COMPOSITING_MODE"), c.compositing_off) << c.name;
+    EXPECT_EQ(web_view_paints_on_cpu(), c.view_on_cpu) << c.name;
+  }
+}
+
+TEST_F(PaintingSettings, TheWindowsSettingsStayOutOfTheProgramsItStarts) {
+  apply_painting(Painting::cpu);
   GAppLaunchContext* context = launch_context_without_painting_settings();
   EXPECT_EQ(launched_value(context, "GDK_DEBUG"), std::nullopt);
   EXPECT_EQ(launched_value(context, "WEBKIT_DISABLE_COMPOSITING_MODE"), std::nullopt);
   g_object_unref(context);
 
   forget_painting_settings();
-  EXPECT_EQ(std::getenv("GDK_DEBUG"), nullptr);
-  EXPECT_EQ(std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), nullptr);
+  EXPECT_EQ(value_of("GDK_DEBUG"), std::nullopt);
+  EXPECT_EQ(value_of("WEBKIT_DISABLE_COMPOSITING_MODE"), std::nullopt);
 }
 
-TEST_F(Painting, WhatTheUserSetIsKeptAndPassedOn) {
+TEST_F(PaintingSettings, TheUsersOwnSettingsArePassedOn) {
   setenv("GDK_DEBUG", "misc", 1);
-  draw_windows_without_gl();
-  EXPECT_STREQ(std::getenv("GDK_DEBUG"), "misc");
-  EXPECT_STREQ(std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
-
+  apply_painting(Painting::cpu);
   GAppLaunchContext* context = launch_context_without_painting_settings();
   EXPECT_EQ(launched_value(context, "GDK_DEBUG"), "misc");
   EXPECT_EQ(launched_value(context, "WEBKIT_DISABLE_COMPOSITING_MODE"), std::nullopt);
   g_object_unref(context);
 
   forget_painting_settings();
-  EXPECT_STREQ(std::getenv("GDK_DEBUG"), "misc");
+  EXPECT_EQ(value_of("GDK_DEBUG"), "misc");
 }
 
 }  // namespace
