@@ -12,6 +12,7 @@
 
 #include "app/src/lib/dispatcher.h"
 #include "app/src/lib/services.h"
+#include "app/src/sync/session_store.h"
 #include "core/src/vault/open_vault.h"
 
 namespace {
@@ -27,6 +28,7 @@ class Fixture {
     std::string pattern = (std::filesystem::temp_directory_path() / "qh-bench-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
     app_ = qh::shell::AppHandle("org.quillhaven.bench", dir_, nullptr);
+    services_.sessions = qh::sync::program_session_store("org.quillhaven.bench");
     auto created =
         qh::vault::OpenVault::create("benchmark password", {8, 1, 1}, qh::sys::system_random());
     state.open_vault.emplace(std::move(*created));

@@ -19,6 +19,7 @@
 
 #include "app/src/lib/dispatcher.h"
 #include "app/src/lib/services.h"
+#include "app/src/sync/session_store.h"
 #include "core/src/vault/kdf.h"
 #include "core/src/vault/open_vault.h"
 #include "tests/fakes/fake_services.h"
@@ -64,6 +65,7 @@ class Bench {
     std::string pattern = (std::filesystem::temp_directory_path() / "qh-bench-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
     app_ = qh::shell::AppHandle("org.quillhaven.bench", dir_, nullptr);
+    services_.sessions = qh::sync::program_session_store("org.quillhaven.bench");
     services_.endpoints = {fakes.account_base_url(), fakes.vault_base_url()};
   }
   ~Bench() {

@@ -15,6 +15,7 @@
 #include "app/src/lib/app_state.h"
 #include "app/src/lib/dispatcher.h"
 #include "app/src/startup/build_context.h"
+#include "app/src/sync/session_store.h"
 #include "core/src/json/parse.h"
 #include "shell/src/assets/embedded.h"
 #include "shell/src/gtk/app.h"
@@ -80,6 +81,10 @@ int main() {
       .plugin(qh::shell::make_process_plugin())
       .plugin(std::make_unique<RoundTripProbe>());
   qh::app::AppState& state = builder.manage<qh::app::AppState>();
+  qh::shell::AppContext context =
+      qh::app::build_context(qh::shell::AssetSet(qh::shell::embedded_asset_table()));
+  qh::app::Services services;
+  services.sessions = qh::sync::program_session_store(context.config.identifier);
   builder.invoke_handler([&](qh::shell::Call& call) {
     if (!first_command) first_command = Clock::now();
     if (call.name == "bench_report") {
@@ -94,10 +99,9 @@ int main() {
       running->exit(0);
       return true;
     }
-    return qh::app::dispatch_command(call, state);
+    return qh::app::dispatch_command(call, state, services);
   });
-  auto app =
-      builder.build(qh::app::build_context(qh::shell::AssetSet(qh::shell::embedded_asset_table())));
+  auto app = builder.build(std::move(context));
   if (!app) {
     std::fprintf(stderr, "bench: %s\n", app.error().c_str());
     return 1;

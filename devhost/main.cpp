@@ -31,6 +31,7 @@
 #include "app/src/files/file_size_signal.h"
 #include "app/src/files/folder_lock.h"
 #include "app/src/sync/program_opener.h"
+#include "app/src/sync/session_store.h"
 #include "app/src/sync/sync_settings.h"
 #include "core/src/sys/random.h"
 #include "devhost/access_token.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
                                    std::make_shared<qh::shell::BlockingPool>());
   host->page = qh::devhost::embedded_page();
   host->updater = std::make_shared<qh::shell::Updater>(std::move(options->updater));
+  host->services.sessions = qh::sync::program_session_store(kIdentifier);
   host->services.endpoints = options->endpoints;
   host->services.sign_in.open_url = qh::sync::program_opener(options->opener);
   host->services.sign_in.wait_bound = options->sign_in_wait;

@@ -36,18 +36,10 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& fol
   return {};
 }
 
-std::expected<std::filesystem::path, std::string> data_dir(const shell::AppHandle& app) {
-  auto folder = app.app_data_dir();
-  if (!folder) return std::unexpected(folder.error());
-  if (auto made = create_folders(*folder); !made) return std::unexpected(made.error());
-  return *folder;
-}
-
-std::expected<std::filesystem::path, std::string> data_file_path(const shell::AppHandle& app,
-                                                                 std::string_view file_name) {
-  auto folder = data_dir(app);
-  if (!folder) return std::unexpected(std::move(folder.error()));
-  return *folder / file_name;
+std::expected<std::filesystem::path, std::string> data_file_path(
+    const std::filesystem::path& folder, std::string_view file_name) {
+  if (auto made = create_folders(folder); !made) return std::unexpected(std::move(made.error()));
+  return folder / file_name;
 }
 
 }  // namespace qh::files

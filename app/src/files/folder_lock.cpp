@@ -92,10 +92,4 @@ std::expected<DataFolderLock, std::string> lock_data_folder(const std::filesyste
   return lock;
 }
 
-std::expected<DataFolderLock, std::string> lock_data_folder(const shell::AppHandle& app) {
-  auto folder = app.app_data_dir();
-  if (!folder) return std::unexpected("Es ist kein Datenordner bekannt (" + folder.error() + ").");
-  return lock_data_folder(*folder);
-}
-
 }  // namespace qh::files

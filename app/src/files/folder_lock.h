@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/src/ipc/app_handle.h"
-
 namespace qh::files {
 
 // The one process that works on a data folder: it holds an exclusive lock on a file in the
@@ -35,8 +33,5 @@ inline constexpr const char* kLockFileName = "instance.lock";
 // names its temporary files). German errors: the folder cannot be made or opened, or another
 // process holds the lock.
 std::expected<DataFolderLock, std::string> lock_data_folder(const std::filesystem::path& folder);
-
-// The same for the application's own data folder, with a German text when none is known.
-std::expected<DataFolderLock, std::string> lock_data_folder(const shell::AppHandle& app);
 
 }  // namespace qh::files

@@ -204,13 +204,13 @@ constexpr Command kCommands[] = {
                   json_string);
             }),
     command("sync_status", kNoArguments, Runs::OnMainThread,
-            [](Context c) { return sync_status_body(sync_status(c.app)); }),
+            [](Context c) { return sync_status_body(sync_status(c.app, c.services)); }),
     command("sync_login", kNoArguments, Runs::OnPool,
             [](Context c) {
               return as_body(sync_login(c.app, c.state, c.services), account_info_body);
             }),
     command("sync_logout", kNoArguments, Runs::OnMainThread,
-            [](Context c) { return as_null(sync_logout(c.app)); }),
+            [](Context c) { return as_null(sync_logout(c.app, c.services)); }),
     command(
         "sync_now", kNoArguments, Runs::OnPool,
         [](Context c) { return as_body(sync_now(c.app, c.state, c.services), sync_report_body); }),
@@ -259,10 +259,6 @@ void run_and_answer(const Command& command, shell::Call& call, AppState& state,
 }
 
 }  // namespace
-
-bool dispatch_command(shell::Call& call, AppState& state) {
-  return dispatch_command(call, state, default_services());
-}
 
 bool dispatch_command(shell::Call& call, AppState& state, const Services& services) {
   const Command* command = find_command(call.name);

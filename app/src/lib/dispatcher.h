@@ -12,11 +12,8 @@ namespace qh::app {
 // unanswered for the shell to reject with its not-found text.
 //
 // Arguments are taken in the command's order before any lock or body; the first that cannot be
-// taken rejects the call. An exception escaping a body ends the program.
-bool dispatch_command(shell::Call& call, AppState& state);
-
-// The same with other services (tests, benchmarks). `services` must outlive every task the
-// call hands to the blocking pool.
+// taken rejects the call. An exception escaping a body ends the program. `services` must
+// outlive every task the call hands to the blocking pool.
 bool dispatch_command(shell::Call& call, AppState& state, const Services& services);
 
 }  // namespace qh::app

@@ -19,9 +19,4 @@ std::expected<void, std::string> Services::write(const std::filesystem::path& pa
   return files::write_file_atomically(path, bytes);
 }
 
-const Services& default_services() {
-  static const Services services;
-  return services;
-}
-
 }  // namespace qh::app

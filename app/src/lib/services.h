@@ -4,10 +4,12 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/src/sync/clock.h"
+#include "app/src/sync/session_store.h"
 #include "app/src/sync/sync_settings.h"
 #include "core/src/sys/random.h"
 #include "core/src/vault/kdf.h"
@@ -19,8 +21,8 @@ namespace qh::app {
 using FileWriter =
     std::function<std::expected<void, std::string>(const std::filesystem::path&, std::string_view)>;
 
-// What the commands reach outside themselves. The program uses the defaults; tests swap in a
-// fixed clock, a scripted random source or a failing writer.
+// What the commands reach outside themselves. The program uses the defaults and its own session
+// store; tests swap in a fixed clock, a scripted random source or a failing writer.
 struct Services {
   sys::RandomSource* random = &sys::system_random();
   const sync::Clock* clock = nullptr;  // nullptr: the system clock
@@ -30,15 +32,14 @@ struct Services {
   sync::ServiceEndpoints endpoints;
   // The sign-in's browser and its wait; an empty opener runs xdg-open.
   sync::SignInOptions sign_in;
+  // The session file's store, which every sign-in and sync command needs: for the program the
+  // key in the user's keyring under its identifier (sync::program_session_store).
+  std::shared_ptr<const sync::SessionStore> sessions;
 
   std::uint64_t now() const;
   const sync::Clock& clock_or_system() const;
   std::expected<void, std::string> write(const std::filesystem::path& path,
                                          std::string_view bytes) const;
 };
-
-// The system random source, the system clock, the atomic whole-file write, the default
-// key-derivation costs, the maker's services and xdg-open.
-const Services& default_services();
 
 }  // namespace qh::app

@@ -145,8 +145,10 @@ sync::SignInOptions sign_in_options(const Services& services) {
 
 }  // namespace
 
-SyncStatus sync_status(const shell::AppHandle& app) {
-  std::optional<sync::Session> session = sync::load_session(app);
+SyncStatus sync_status(const shell::AppHandle& app, const Services& services) {
+  auto folder = app.app_data_dir();
+  if (!folder) return SyncStatus{};
+  std::optional<sync::Session> session = services.sessions->load(*folder);
   if (!session) return SyncStatus{};
   sys::wipe(session->access_token);
   sys::wipe(session->refresh_token);
@@ -158,15 +160,21 @@ SyncStatus sync_status(const shell::AppHandle& app) {
   };
 }
 
-std::expected<void, std::string> sync_logout(const shell::AppHandle& app) {
-  return sync::delete_session(app);
+std::expected<void, std::string> sync_logout(const shell::AppHandle& app,
+                                             const Services& services) {
+  auto folder = app.app_data_dir();
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  return services.sessions->remove(*folder);
 }
 
 std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle& app, AppState& state,
                                                    const Services& services) {
+  auto folder = app.app_data_dir();
+  if (!folder) return std::unexpected(std::move(folder.error()));
   return run_worker<AccountInfo>([&]() -> std::expected<AccountInfo, std::string> {
-    auto session = sync::run_login(app, services.endpoints, sign_in_options(services),
-                                   state.sign_in, *services.random, services.clock_or_system());
+    auto session =
+        sync::run_login(*services.sessions, *folder, services.endpoints, sign_in_options(services),
+                        state.sign_in, *services.random, services.clock_or_system());
     if (!session) return std::unexpected(std::move(session.error()));
     sys::wipe(session->access_token);
     sys::wipe(session->refresh_token);
@@ -178,10 +186,13 @@ std::expected<SyncReport, std::string> sync_now(const shell::AppHandle& app, App
                                                 const Services& services) {
   auto handoff = take_handoff(state, services);
   if (!handoff) return std::unexpected(std::move(handoff.error()));
+  auto folder = app.app_data_dir();
+  if (!folder) return std::unexpected(std::move(folder.error()));
   // The worker gets copies of its own; the handoff stays to tell what is saved meanwhile.
   auto outcome = run_worker<sync::SyncOutcome>([&] {
-    return sync::run_sync(app, services.endpoints, services.clock_or_system(), *services.random,
-                          handoff->password, handoff->data, std::move(handoff->file_bytes));
+    return sync::run_sync(*services.sessions, *folder, services.endpoints,
+                          services.clock_or_system(), *services.random, handoff->password,
+                          handoff->data, std::move(handoff->file_bytes));
   });
   if (!outcome) return std::unexpected(std::move(outcome.error()));
   if (!outcome->merged) {

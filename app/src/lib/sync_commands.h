@@ -12,10 +12,10 @@ namespace qh::app {
 
 // Whether a session is stored, and whose; an unreadable session file counts as none. The
 // tokens never leave this function.
-SyncStatus sync_status(const shell::AppHandle& app);
+SyncStatus sync_status(const shell::AppHandle& app, const Services& services);
 
 // Forgets the stored session on this machine; no session is success.
-std::expected<void, std::string> sync_logout(const shell::AppHandle& app);
+std::expected<void, std::string> sync_logout(const shell::AppHandle& app, const Services& services);
 
 // The sign-in in the browser, run on the blocking pool. A sign-in that still waits for its
 // callback is ended first ("Anmeldung abgebrochen."). Only the account's sub and name leave;

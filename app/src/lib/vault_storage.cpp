@@ -5,7 +5,9 @@
 namespace qh::app {
 
 std::expected<std::filesystem::path, std::string> vault_path(const shell::AppHandle& app) {
-  return files::data_file_path(app, kVaultFileName);
+  auto folder = app.app_data_dir();
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  return files::data_file_path(*folder, kVaultFileName);
 }
 
 std::expected<void, std::string> persist(const shell::AppHandle& app, vault::OpenVault& vault,

@@ -10,6 +10,7 @@
 #include "app/src/startup/build_context.h"
 #include "app/src/startup/context_thread.h"
 #include "app/src/startup/desktop_opener.h"
+#include "app/src/sync/session_store.h"
 #include "shell/src/assets/embedded.h"
 #include "shell/src/gtk/app.h"
 #include "shell/src/gtk/fatal.h"
@@ -40,6 +41,8 @@ void run(const StartOptions& options) {
 
   shell::AppContext context =
       build_on_context_thread(shell::AssetSet(shell::embedded_asset_table()), build_context);
+  // No command runs before the application is built, so the store is in place for the first.
+  services.sessions = sync::program_session_store(context.config.identifier);
 
   // Only the primary instance works on the data folder, and only while it holds the folder's
   // lock: a second window started without a session bus, or devhost on the same folder, stops
@@ -48,7 +51,12 @@ void run(const StartOptions& options) {
   std::optional<files::DataFolderLock> folder_lock;
   builder.single_instance(
       [&folder_lock, data = shell::AppHandle(context.config.identifier, std::nullopt, nullptr)] {
-        auto locked = files::lock_data_folder(data);
+        auto folder = data.app_data_dir();
+        if (!folder) {
+          shell::fatal("Quillhaven kann nicht starten: Es ist kein Datenordner bekannt (" +
+                       folder.error() + ").");
+        }
+        auto locked = files::lock_data_folder(*folder);
         if (!locked) shell::fatal("Quillhaven kann nicht starten: " + locked.error());
         folder_lock.emplace(std::move(*locked));
       });

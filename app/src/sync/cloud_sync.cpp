@@ -23,7 +23,8 @@ constexpr std::string_view kFirstUploadConflict = "Unerwarteter Konflikt beim Er
 
 // Exchanges the refresh token for a new access token and stores the new tokens, unless the
 // session has been signed out or replaced meanwhile: a sign-out during a sync is never undone.
-std::expected<void, std::string> refresh_session(const shell::AppHandle& app,
+std::expected<void, std::string> refresh_session(const SessionStore& sessions,
+                                                 const std::filesystem::path& data_folder,
                                                  const ServiceEndpoints& endpoints,
                                                  const Clock& clock, Session& session) {
   const net::FormField fields[] = {
@@ -38,7 +39,7 @@ std::expected<void, std::string> refresh_session(const shell::AppHandle& app,
   if (!reply) return fail(net::kDecodeText);
 
   const std::int64_t expires_at = token_expires_at(clock.now(), reply->expires_in);
-  auto saved = update_session(app, [&](Session& stored) {
+  auto saved = sessions.update(data_folder, [&](Session& stored) {
     if (stored.sub != session.sub || stored.refresh_token != session.refresh_token) return false;
     stored.access_token = reply->access_token;
     if (!reply->refresh_token.empty()) stored.refresh_token = reply->refresh_token;
@@ -46,7 +47,7 @@ std::expected<void, std::string> refresh_session(const shell::AppHandle& app,
     return true;
   });
   if (!saved) return std::unexpected(std::move(saved.error()));
-  if (!*saved && !load_session(app)) return fail(kNotSignedIn);
+  if (!*saved && !sessions.load(data_folder)) return fail(kNotSignedIn);
   sys::wipe(session.access_token);
   session.access_token = std::move(reply->access_token);
   return {};
@@ -83,7 +84,8 @@ std::expected<CloudCopy, std::string> download_blob(const ServiceEndpoints& endp
 // One merge attempt: the fresh cloud copy with the local data merged in, sealed and uploaded.
 // None when the upload met a conflict.
 std::expected<std::optional<SyncOutcome>, std::string> merge_attempt(
-    const shell::AppHandle& app, const ServiceEndpoints& endpoints, const std::string& access_token,
+    const SessionStore& sessions, const std::filesystem::path& data_folder,
+    const ServiceEndpoints& endpoints, const std::string& access_token,
     const std::string& master_password, const vault::VaultData& local, sys::RandomSource& random) {
   auto cloud = download_blob(endpoints, access_token);
   if (!cloud) return std::unexpected(std::move(cloud.error()));
@@ -97,13 +99,14 @@ std::expected<std::optional<SyncOutcome>, std::string> merge_attempt(
   if (!put) return std::unexpected(std::move(put.error()));
   if (std::holds_alternative<Conflict>(*put)) return std::optional<SyncOutcome>();
   const std::uint64_t revision = std::get<Stored>(*put).revision;
-  if (auto noted = set_last_revision(app, revision); !noted) {
+  if (auto noted = sessions.set_last_revision(data_folder, revision); !noted) {
     return std::unexpected(std::move(noted.error()));
   }
   return std::optional<SyncOutcome>(SyncOutcome{std::move(*merged), std::move(*bytes), revision});
 }
 
-std::expected<SyncOutcome, std::string> first_upload(const shell::AppHandle& app,
+std::expected<SyncOutcome, std::string> first_upload(const SessionStore& sessions,
+                                                     const std::filesystem::path& data_folder,
                                                      const ServiceEndpoints& endpoints,
                                                      const std::string& access_token,
                                                      const std::string& file_bytes) {
@@ -111,7 +114,7 @@ std::expected<SyncOutcome, std::string> first_upload(const shell::AppHandle& app
   if (!put) return std::unexpected(std::move(put.error()));
   if (std::holds_alternative<Conflict>(*put)) return fail(kFirstUploadConflict);
   const std::uint64_t revision = std::get<Stored>(*put).revision;
-  if (auto noted = set_last_revision(app, revision); !noted) {
+  if (auto noted = sessions.set_last_revision(data_folder, revision); !noted) {
     return std::unexpected(std::move(noted.error()));
   }
   return SyncOutcome{std::nullopt, std::nullopt, revision};
@@ -146,20 +149,22 @@ std::expected<PutResult, std::string> put_blob(const ServiceEndpoints& endpoints
   return Stored{reply_revision(*reply)};
 }
 
-std::expected<SyncOutcome, std::string> run_sync(const shell::AppHandle& app,
+std::expected<SyncOutcome, std::string> run_sync(const SessionStore& sessions,
+                                                 const std::filesystem::path& data_folder,
                                                  const ServiceEndpoints& endpoints,
                                                  const Clock& clock, sys::RandomSource& random,
                                                  std::string master_password,
                                                  vault::VaultData local, std::string file_bytes) {
   const sys::WipeOnExit password_wipe(master_password);
-  std::optional<Session> session = load_session(app);
+  std::optional<Session> session = sessions.load(data_folder);
   if (!session) return fail(kNotSignedIn);
   const sys::WipeOnExit access_wipe(session->access_token);
   const sys::WipeOnExit refresh_wipe(session->refresh_token);
 
   if (token_expired(clock.now(), session->expires_at)) {
     if (session->refresh_token.empty()) return fail(kSessionExpired);
-    if (auto refreshed = refresh_session(app, endpoints, clock, *session); !refreshed) {
+    if (auto refreshed = refresh_session(sessions, data_folder, endpoints, clock, *session);
+        !refreshed) {
       return std::unexpected(std::move(refreshed.error()));
     }
   }
@@ -167,10 +172,12 @@ std::expected<SyncOutcome, std::string> run_sync(const shell::AppHandle& app,
 
   auto meta = fetch_meta(endpoints, access_token);
   if (!meta) return std::unexpected(std::move(meta.error()));
-  if (!meta->exists) return first_upload(app, endpoints, access_token, file_bytes);
+  if (!meta->exists)
+    return first_upload(sessions, data_folder, endpoints, access_token, file_bytes);
 
   for (int attempt = 0; attempt < kMaxMergeAttempts; ++attempt) {
-    auto outcome = merge_attempt(app, endpoints, access_token, master_password, local, random);
+    auto outcome = merge_attempt(sessions, data_folder, endpoints, access_token, master_password,
+                                 local, random);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     if (*outcome) return std::move(**outcome);
   }

@@ -2,16 +2,17 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "app/src/sync/clock.h"
+#include "app/src/sync/session_store.h"
 #include "app/src/sync/sync_settings.h"
 #include "core/src/model/item.h"
 #include "core/src/sys/random.h"
 #include "core/src/vault/open_vault.h"
-#include "shell/src/ipc/app_handle.h"
 
 namespace qh::sync {
 
@@ -39,8 +40,10 @@ inline constexpr std::string_view kDeviceLabel = "desktop";
 // Brings the local vault and the account's cloud copy together: the session (refreshed when
 // its token has expired), the meta request, then a first upload or up to four rounds of
 // download, merge into the cloud copy, seal and upload. Works on its own copies only and
-// touches no local vault file. Errors are the German texts of the sync or the client's texts.
-std::expected<SyncOutcome, std::string> run_sync(const shell::AppHandle& app,
+// touches no local vault file; the session is the one of `sessions` in `data_folder`. Errors are
+// the German texts of the sync or the client's texts.
+std::expected<SyncOutcome, std::string> run_sync(const SessionStore& sessions,
+                                                 const std::filesystem::path& data_folder,
                                                  const ServiceEndpoints& endpoints,
                                                  const Clock& clock, sys::RandomSource& random,
                                                  std::string master_password,

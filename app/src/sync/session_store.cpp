@@ -71,12 +71,13 @@ std::expected<SessionKey, std::string> key_for_saving(KeyStore& keys, sys::Rando
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> session_path(const shell::AppHandle& app) {
-  return files::data_file_path(app, kSessionFileName);
+std::expected<std::filesystem::path, std::string> session_path(
+    const std::filesystem::path& data_folder) {
+  return files::data_file_path(data_folder, kSessionFileName);
 }
 
-std::optional<Session> SessionStore::load(const shell::AppHandle& app) const {
-  auto path = session_path(app);
+std::optional<Session> SessionStore::load(const std::filesystem::path& data_folder) const {
+  auto path = session_path(data_folder);
   if (!path) return std::nullopt;
   auto text = files::read_text_file(*path);
   if (!text) return std::nullopt;
@@ -94,15 +95,15 @@ std::optional<Session> SessionStore::load(const shell::AppHandle& app) const {
   return std::move(*parsed);
 }
 
-std::expected<void, std::string> SessionStore::save(const shell::AppHandle& app,
+std::expected<void, std::string> SessionStore::save(const std::filesystem::path& data_folder,
                                                     const Session& session) const {
   std::lock_guard lock(session_file_mutex());
-  return save_unlocked(app, session);
+  return save_unlocked(data_folder, session);
 }
 
-std::expected<void, std::string> SessionStore::save_unlocked(const shell::AppHandle& app,
-                                                             const Session& session) const {
-  auto path = session_path(app);
+std::expected<void, std::string> SessionStore::save_unlocked(
+    const std::filesystem::path& data_folder, const Session& session) const {
+  auto path = session_path(data_folder);
   if (!path) return std::unexpected(std::move(path.error()));
   auto key = key_for_saving(keys_, random_);
   if (!key) return std::unexpected(std::move(key.error()));
@@ -117,9 +118,10 @@ std::expected<void, std::string> SessionStore::save_unlocked(const shell::AppHan
   return files::write_file_atomically(*path, session_to_json(stored));
 }
 
-std::expected<void, std::string> SessionStore::remove(const shell::AppHandle& app) const {
+std::expected<void, std::string> SessionStore::remove(
+    const std::filesystem::path& data_folder) const {
   std::lock_guard lock(session_file_mutex());
-  auto path = session_path(app);
+  auto path = session_path(data_folder);
   if (!path) return std::unexpected(std::move(path.error()));
   struct stat info {};
   if (::lstat(path->c_str(), &info) != 0) return {};
@@ -128,19 +130,19 @@ std::expected<void, std::string> SessionStore::remove(const shell::AppHandle& ap
 }
 
 std::expected<bool, std::string> SessionStore::update(
-    const shell::AppHandle& app, const std::function<bool(Session&)>& change) const {
+    const std::filesystem::path& data_folder, const std::function<bool(Session&)>& change) const {
   std::lock_guard lock(session_file_mutex());
-  auto session = load(app);
+  auto session = load(data_folder);
   if (!session || !change(*session)) return false;
-  if (auto saved = save_unlocked(app, *session); !saved) {
+  if (auto saved = save_unlocked(data_folder, *session); !saved) {
     return std::unexpected(std::move(saved.error()));
   }
   return true;
 }
 
-std::expected<void, std::string> SessionStore::set_last_revision(const shell::AppHandle& app,
-                                                                 std::uint64_t revision) const {
-  auto updated = update(app, [revision](Session& session) {
+std::expected<void, std::string> SessionStore::set_last_revision(
+    const std::filesystem::path& data_folder, std::uint64_t revision) const {
+  auto updated = update(data_folder, [revision](Session& session) {
     session.last_revision = revision;
     return true;
   });
@@ -150,39 +152,18 @@ std::expected<void, std::string> SessionStore::set_last_revision(const shell::Ap
 
 namespace {
 
-// The program's own store for one call: the key store is cheap to make and keeps no key.
-template <class Action>
-auto with_program_store(const shell::AppHandle& app, Action&& action) {
-  SecretServiceKeyStore keys(app.identifier());
-  const SessionStore store(keys, sys::system_random());
-  return action(store);
-}
+// The program's store and the key store it reads its key from, alive as long as the store.
+struct ProgramSessionStore {
+  explicit ProgramSessionStore(std::string identifier) : keys(std::move(identifier)) {}
+  SecretServiceKeyStore keys;
+  SessionStore store{keys, sys::system_random()};
+};
 
 }  // namespace
 
-std::optional<Session> load_session(const shell::AppHandle& app) {
-  return with_program_store(app, [&](const SessionStore& store) { return store.load(app); });
-}
-
-std::expected<void, std::string> save_session(const shell::AppHandle& app, const Session& session) {
-  return with_program_store(app,
-                            [&](const SessionStore& store) { return store.save(app, session); });
-}
-
-std::expected<void, std::string> delete_session(const shell::AppHandle& app) {
-  return with_program_store(app, [&](const SessionStore& store) { return store.remove(app); });
-}
-
-std::expected<bool, std::string> update_session(const shell::AppHandle& app,
-                                                const std::function<bool(Session&)>& change) {
-  return with_program_store(app,
-                            [&](const SessionStore& store) { return store.update(app, change); });
-}
-
-std::expected<void, std::string> set_last_revision(const shell::AppHandle& app,
-                                                   std::uint64_t revision) {
-  return with_program_store(
-      app, [&](const SessionStore& store) { return store.set_last_revision(app, revision); });
+std::shared_ptr<const SessionStore> program_session_store(std::string identifier) {
+  auto owner = std::make_shared<ProgramSessionStore>(std::move(identifier));
+  return std::shared_ptr<const SessionStore>(owner, &owner->store);
 }
 
 }  // namespace qh::sync

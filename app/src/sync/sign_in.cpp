@@ -71,7 +71,8 @@ std::expected<AccountIdentity, std::string> fetch_userinfo(const ServiceEndpoint
   return std::move(*identity);
 }
 
-std::expected<Session, std::string> run_login(const shell::AppHandle& app,
+std::expected<Session, std::string> run_login(const SessionStore& sessions,
+                                              const std::filesystem::path& data_folder,
                                               const ServiceEndpoints& endpoints,
                                               const SignInOptions& options, SignInSlot& slot,
                                               sys::RandomSource& random, const Clock& clock) {
@@ -119,7 +120,7 @@ std::expected<Session, std::string> run_login(const shell::AppHandle& app,
 
   // The cloud revision of whatever session this one replaces is carried over.
   std::uint64_t last_revision = 0;
-  if (std::optional<Session> previous = load_session(app)) {
+  if (std::optional<Session> previous = sessions.load(data_folder)) {
     last_revision = previous->last_revision;
     sys::wipe(previous->access_token);
     sys::wipe(previous->refresh_token);
@@ -132,7 +133,7 @@ std::expected<Session, std::string> run_login(const shell::AppHandle& app,
       .expires_at = token_expires_at(now, tokens->expires_in),
       .last_revision = last_revision,
   };
-  if (auto saved = save_session(app, session); !saved) {
+  if (auto saved = sessions.save(data_folder, session); !saved) {
     sys::wipe(session.access_token);
     sys::wipe(session.refresh_token);
     return std::unexpected(std::move(saved.error()));

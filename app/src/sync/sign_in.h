@@ -1,15 +1,16 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <string>
 
 #include "app/src/sync/clock.h"
 #include "app/src/sync/service_replies.h"
 #include "app/src/sync/session.h"
+#include "app/src/sync/session_store.h"
 #include "app/src/sync/sign_in_slot.h"
 #include "app/src/sync/sync_settings.h"
 #include "core/src/sys/random.h"
-#include "shell/src/ipc/app_handle.h"
 
 namespace qh::sync {
 
@@ -19,9 +20,10 @@ inline constexpr std::string_view kSignInCancelled = "Anmeldung abgebrochen.";
 // PKCE, redirect to the loopback listener), exchanges the code, asks who signed in and saves
 // the session. Blocks until that has ended, or until the wait for the browser has lasted
 // `options.wait_bound` or a newer sign-in has taken `slot` ("Anmeldung abgebrochen."). The
-// listener is closed on every way out. Errors are the German texts of the sign-in, the
-// client's texts or the session store's.
-std::expected<Session, std::string> run_login(const shell::AppHandle& app,
+// listener is closed on every way out. The session goes to `sessions` in `data_folder`. Errors
+// are the German texts of the sign-in, the client's texts or the session store's.
+std::expected<Session, std::string> run_login(const SessionStore& sessions,
+                                              const std::filesystem::path& data_folder,
                                               const ServiceEndpoints& endpoints,
                                               const SignInOptions& options, SignInSlot& slot,
                                               sys::RandomSource& random, const Clock& clock);

@@ -18,16 +18,12 @@ mode_t mode_of(const std::filesystem::path& path) {
   return info.st_mode & 07777;
 }
 
-shell::AppHandle handle_for(const std::filesystem::path& folder) {
-  return shell::AppHandle("app.quillhaven.test", folder, nullptr);
-}
-
 TEST(DataDir, CreatesEveryMissingFolderPrivate) {
   TempFolder root;
   const auto folder = root.path() / "a" / "b" / "app.quillhaven.test";
-  auto made = data_dir(handle_for(folder));
+  auto made = data_file_path(folder, "vault.qhaven");
   ASSERT_TRUE(made) << made.error();
-  EXPECT_EQ(*made, folder);
+  EXPECT_EQ(*made, folder / "vault.qhaven");
   for (const auto& created : {root.path() / "a", root.path() / "a" / "b", folder}) {
     EXPECT_TRUE(std::filesystem::is_directory(created)) << created;
     EXPECT_EQ(mode_of(created), 0700u) << created;
@@ -38,7 +34,7 @@ TEST(DataDir, ExistingFolderIsKeptAsItIs) {
   TempFolder root;
   ::chmod(root.path().c_str(), 0755);
   std::ofstream(root.path() / "vault.qhaven") << "kept";
-  auto made = data_dir(handle_for(root.path()));
+  auto made = create_folders(root.path());
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(mode_of(root.path()), 0755u);
   EXPECT_TRUE(std::filesystem::exists(root.path() / "vault.qhaven"));
@@ -53,7 +49,7 @@ TEST(DataDir, RegularFileInTheWayGivesTheSystemText) {
   };
   for (const auto& c : {Case{root.path() / "blocker", "File exists (os error 17)"},
                         Case{root.path() / "blocker" / "x", "Not a directory (os error 20)"}}) {
-    auto made = data_dir(handle_for(c.folder));
+    auto made = data_file_path(c.folder, "vault.qhaven");
     ASSERT_FALSE(made) << c.folder;
     EXPECT_EQ(made.error(), c.text);
   }

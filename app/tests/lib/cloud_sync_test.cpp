@@ -201,7 +201,7 @@ TEST_F(CloudSync, AnExpiredTokenIsRefreshedOnceAndTheNewTokensAreKept) {
                               "&client_id=quillhaven");
   EXPECT_EQ(refresh.header("Authorization"), std::nullopt);
 
-  auto session = sync::load_session(c.h.app());
+  auto session = c.h.services.sessions->load(c.h.data_dir());
   ASSERT_TRUE(session);
   EXPECT_NE(session->access_token, "stale");
   EXPECT_NE(session->refresh_token, issued.refresh_token) << "the rotated refresh token is kept";
@@ -249,7 +249,7 @@ TEST_F(CloudSync, ARefreshedSessionStaysSavedWhenTheMetaRequestFails) {
                        issued.refresh_token + R"(","expires_at":0})");
   ASSERT_EQ(c.fakes.set_switch("meta", R"({"status":503})"), "");
   EXPECT_EQ(sync().rejection_text(), "meta (503 Service Unavailable)");
-  auto session = sync::load_session(c.h.app());
+  auto session = c.h.services.sessions->load(c.h.data_dir());
   ASSERT_TRUE(session);
   EXPECT_NE(session->access_token, "stale");
 }

@@ -186,11 +186,12 @@ TEST(Persist, WithoutAHomeFolderEveryWayToTheDataIsAnUnknownPath) {
   };
   const std::pair<const char*, std::string> ways[] = {
       {"the application handle", error_of(no_home.app_data_dir())},
-      {"the data folder", error_of(files::data_dir(no_home))},
       {"the vault file", error_of(vault_path(no_home))},
       {"vault_exists", command("vault_exists", "{}")},
       {"create_vault", command("create_vault", kMasterPasswordArgs)},
       {"unlock_vault", command("unlock_vault", kMasterPasswordArgs)},
+      {"sync_logout", command("sync_logout", "{}")},
+      {"sync_login", command("sync_login", "{}")},
   };
   for (const auto& [way, text] : ways) EXPECT_EQ(text, "unknown path") << way;
   EXPECT_EQ(h.call("is_unlocked").json, "false");

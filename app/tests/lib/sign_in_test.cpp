@@ -56,7 +56,7 @@ TEST_F(SignIn, TheBrowserBringsTheCodeAndTheSessionIsSaved) {
       << exchange.body;
   EXPECT_TRUE(c.browser_saw("Anmeldung erfolgreich"));
 
-  auto session = sync::load_session(c.h.app());
+  auto session = c.h.services.sessions->load(c.h.data_dir());
   ASSERT_TRUE(session);
   EXPECT_EQ(session->sub, "lumetra-user-1");
   EXPECT_EQ(session->name, "Testnutzerin");

@@ -43,10 +43,11 @@ CommandHarness::CommandHarness() {
   services.clock = &clock;
   // The cheapest costs Argon2 accepts: the tests are about the commands, not the key.
   services.new_vault_costs = vault::KdfParams{8, 1, 1};
+  services.sessions = sync::program_session_store(kIdentifier);
 }
 
 shell::AppHandle CommandHarness::app() const {
-  return shell::AppHandle("org.quillhaven.test", dir_.path(), nullptr);
+  return shell::AppHandle(kIdentifier, dir_.path(), nullptr);
 }
 
 CallOutcome CommandHarness::call(std::string_view name, std::string_view payload) {
@@ -56,7 +57,7 @@ CallOutcome CommandHarness::call(std::string_view name, std::string_view payload
   return run(shell::Call{std::string(name),
                          shell::JsonPayload{std::string(payload)},
                          {},
-                         shell::AppHandle("org.quillhaven.test", dir_.path(), tasks)},
+                         shell::AppHandle(kIdentifier, dir_.path(), tasks)},
              tasks.get());
 }
 
@@ -65,7 +66,7 @@ CallOutcome CommandHarness::call_raw(std::string_view name, std::vector<std::uin
   return run(shell::Call{std::string(name),
                          shell::RawPayload{std::move(bytes)},
                          {},
-                         shell::AppHandle("org.quillhaven.test", dir_.path(), tasks)},
+                         shell::AppHandle(kIdentifier, dir_.path(), tasks)},
              tasks.get());
 }
 

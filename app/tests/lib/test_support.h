@@ -38,6 +38,9 @@ struct CallOutcome {
   std::string rejection_text() const;
 };
 
+// The application identifier of the tests' handles and session store.
+inline constexpr const char* kIdentifier = "org.quillhaven.test";
+
 // The arguments of create_vault and unlock_vault with the tests' master password.
 inline constexpr const char* kMasterPasswordArgs = R"({"masterPassword":"correct horse"})";
 

@@ -79,29 +79,29 @@ TEST_F(SecretServiceTest, StoresTheKeyAsBase64UnderItsSchema) {
 
 TEST_F(SecretServiceTest, ProgramStoreRoundTripsThroughTheKeyring) {
   TempFolder folder;
-  const shell::AppHandle app(fresh_identifier(), folder.path(), nullptr);
+  const std::string identifier = fresh_identifier();
+  const auto store = program_session_store(identifier);
   const Session session{"sub-1", "Ann", "access-secret-abc", "refresh-secret-def", 99, 3};
-  ASSERT_TRUE(save_session(app, session));
-  EXPECT_EQ(load_session(app), session);
+  ASSERT_TRUE(store->save(folder.path(), session));
+  EXPECT_EQ(store->load(folder.path()), session);
 
   std::ifstream in(folder.path() / "sync_session.json");
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(text.find("access-secret-abc"), std::string::npos);
   EXPECT_EQ(text.find("refresh-secret-def"), std::string::npos);
-  EXPECT_TRUE(raw_item(app.identifier() + ".session-key"));
+  EXPECT_TRUE(raw_item(identifier + ".session-key"));
 
-  ASSERT_TRUE(set_last_revision(app, 4));
-  auto loaded = load_session(app);
+  ASSERT_TRUE(store->set_last_revision(folder.path(), 4));
+  auto loaded = store->load(folder.path());
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->last_revision, 4u);
   EXPECT_EQ(loaded->access_token, session.access_token);
 
   // Another identifier is another key: the file does not open under it.
-  const shell::AppHandle stranger(fresh_identifier(), folder.path(), nullptr);
-  EXPECT_EQ(load_session(stranger), std::nullopt);
+  EXPECT_EQ(program_session_store(fresh_identifier())->load(folder.path()), std::nullopt);
 
-  ASSERT_TRUE(delete_session(app));
-  EXPECT_EQ(load_session(app), std::nullopt);
+  ASSERT_TRUE(store->remove(folder.path()));
+  EXPECT_EQ(store->load(folder.path()), std::nullopt);
 }
 
 // Programs of one user that save their first session at the same moment all end up with the
@@ -148,9 +148,9 @@ TEST_F(SecretServiceTest, ProgramsSavingTheirFirstSessionAtOnceShareOneKey) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+  const auto store = program_session_store(identifier);
   for (int i = 0; i < kPrograms; ++i) {
-    const shell::AppHandle app(identifier, folder.path() / std::to_string(i), nullptr);
-    auto loaded = load_session(app);
+    auto loaded = store->load(folder.path() / std::to_string(i));
     ASSERT_TRUE(loaded) << "program " << i << "'s session no longer opens";
     EXPECT_EQ(loaded->access_token, "access-token");
   }
@@ -163,8 +163,8 @@ TEST(SecretServiceUnreachable, SaveFailsWithLibsecretsText) {
   TempFolder folder;
   const auto run = [&] {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qh-bus", 1);
-    const shell::AppHandle app(fresh_identifier(), folder.path(), nullptr);
-    auto saved = save_session(app, Session{"s", "n", "a", "r", 1, 0});
+    auto saved = program_session_store(fresh_identifier())
+                     ->save(folder.path(), Session{"s", "n", "a", "r", 1, 0});
     const bool written = std::filesystem::exists(folder.path() / "sync_session.json");
     std::fprintf(stderr, "[%s]", saved ? "saved" : saved.error().c_str());
     // exit skips the destructors of this frame, so the folder goes first.

@@ -49,8 +49,7 @@ TEST_P(SessionFileRules, LoadReadsOnlyWellFormedFiles) {
   std::ofstream(folder.path() / "sync_session.json", std::ios::binary) << GetParam().text;
   testing::UnreachableKeyStore keys;
   const SessionStore store(keys, sys::system_random());
-  const shell::AppHandle app("app.quillhaven.test", folder.path(), nullptr);
-  EXPECT_EQ(store.load(app), GetParam().expected);
+  EXPECT_EQ(store.load(folder.path()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -40,13 +40,13 @@ class SessionStoreTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  shell::AppHandle app_{"app.quillhaven.test", folder_.path(), nullptr};
+  const std::filesystem::path& data_folder_ = folder_.path();
   MemoryKeyStore keys_;
   SessionStore store_{keys_, sys::system_random()};
 };
 
 TEST_F(SessionStoreTest, NoFileMeansNoSessionAndNothingToDo) {
-  const shell::AppHandle fresh("app.quillhaven.test", folder_.path() / "new" / "data", nullptr);
+  const std::filesystem::path fresh = folder_.path() / "new" / "data";
   EXPECT_EQ(store_.load(fresh), std::nullopt);
   // Even reading creates the data folder.
   EXPECT_TRUE(std::filesystem::is_directory(folder_.path() / "new" / "data"));
@@ -57,8 +57,8 @@ TEST_F(SessionStoreTest, NoFileMeansNoSessionAndNothingToDo) {
 }
 
 TEST_F(SessionStoreTest, SavedSessionReadsBackWithTokensProtected) {
-  ASSERT_TRUE(store_.save(app_, kSession));
-  EXPECT_EQ(store_.load(app_), kSession);
+  ASSERT_TRUE(store_.save(data_folder_, kSession));
+  EXPECT_EQ(store_.load(data_folder_), kSession);
 
   const std::string text = file_text();
   EXPECT_EQ(text.find(kSession.access_token), std::string::npos);
@@ -78,37 +78,37 @@ TEST_F(SessionStoreTest, SavedSessionReadsBackWithTokensProtected) {
 }
 
 TEST_F(SessionStoreTest, KeyIsMadeOnceAndReused) {
-  ASSERT_TRUE(store_.save(app_, kSession));
-  ASSERT_TRUE(store_.save(app_, kSession));
+  ASSERT_TRUE(store_.save(data_folder_, kSession));
+  ASSERT_TRUE(store_.save(data_folder_, kSession));
   EXPECT_EQ(keys_.stores(), 1);
-  EXPECT_EQ(store_.load(app_), kSession);
+  EXPECT_EQ(store_.load(data_folder_), kSession);
 }
 
 TEST_F(SessionStoreTest, EmptyRefreshTokenStaysEmpty) {
   Session session = kSession;
   session.refresh_token.clear();
-  ASSERT_TRUE(store_.save(app_, session));
+  ASSERT_TRUE(store_.save(data_folder_, session));
   EXPECT_EQ(stored().refresh_token, "");
-  EXPECT_EQ(store_.load(app_), session);
+  EXPECT_EQ(store_.load(data_folder_), session);
 }
 
 TEST_F(SessionStoreTest, PlainTokensAreProtectedOnTheNextSaveAndExtraMembersGo) {
   write_file(
       R"({"sub":"u1","name":"Ann","access_token":"plain-at","refresh_token":"plain-rt","expires_at":-5,"device":"x"})");
-  auto loaded = store_.load(app_);
+  auto loaded = store_.load(data_folder_);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(*loaded, (Session{"u1", "Ann", "plain-at", "plain-rt", -5, 0}));
 
-  ASSERT_TRUE(store_.save(app_, *loaded));
+  ASSERT_TRUE(store_.save(data_folder_, *loaded));
   const std::string text = file_text();
   EXPECT_EQ(text.find("plain-at"), std::string::npos);
   EXPECT_EQ(text.find("plain-rt"), std::string::npos);
   EXPECT_EQ(text.find("device"), std::string::npos);
-  EXPECT_EQ(store_.load(app_), loaded);
+  EXPECT_EQ(store_.load(data_folder_), loaded);
 }
 
 TEST_F(SessionStoreTest, ProtectedTokenThatDoesNotOpenMakesTheFileUnreadable) {
-  ASSERT_TRUE(store_.save(app_, kSession));
+  ASSERT_TRUE(store_.save(data_folder_, kSession));
   const Session good = stored();
   const SessionKey other = testing::key_filled_with(0x5a);
 
@@ -131,21 +131,21 @@ TEST_F(SessionStoreTest, ProtectedTokenThatDoesNotOpenMakesTheFileUnreadable) {
                         Case{"tokens swapped between members", swapped},
                         Case{"ciphertext changed", tampered}, Case{"not Base64", bad_base64}}) {
     write_file(session_to_json(c.on_disk));
-    EXPECT_EQ(store_.load(app_), std::nullopt) << c.label;
+    EXPECT_EQ(store_.load(data_folder_), std::nullopt) << c.label;
   }
 
   write_file(session_to_json(good));
-  EXPECT_EQ(store_.load(app_), kSession);  // the unchanged file still reads
+  EXPECT_EQ(store_.load(data_folder_), kSession);  // the unchanged file still reads
   keys_.forget();
-  EXPECT_EQ(store_.load(app_), std::nullopt) << "key gone from the key store";
+  EXPECT_EQ(store_.load(data_folder_), std::nullopt) << "key gone from the key store";
   UnreachableKeyStore unreachable;
-  EXPECT_EQ(SessionStore(unreachable, sys::system_random()).load(app_), std::nullopt);
+  EXPECT_EQ(SessionStore(unreachable, sys::system_random()).load(data_folder_), std::nullopt);
 }
 
 TEST_F(SessionStoreTest, UnreachableKeyStoreFailsTheSaveWithItsTextAndWritesNothing) {
   write_file("previous");
   UnreachableKeyStore unreachable;
-  auto saved = SessionStore(unreachable, sys::system_random()).save(app_, kSession);
+  auto saved = SessionStore(unreachable, sys::system_random()).save(data_folder_, kSession);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), UnreachableKeyStore::kText);
   EXPECT_EQ(file_text(), "previous");
@@ -153,7 +153,7 @@ TEST_F(SessionStoreTest, UnreachableKeyStoreFailsTheSaveWithItsTextAndWritesNoth
 
 TEST_F(SessionStoreTest, FailingRandomSourceFailsTheSave) {
   FailingRandom random;
-  auto saved = SessionStore(keys_, random).save(app_, kSession);
+  auto saved = SessionStore(keys_, random).save(data_folder_, kSession);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), "Zufallsquelle nicht verfügbar");
   EXPECT_FALSE(std::filesystem::exists(file()));
@@ -162,15 +162,15 @@ TEST_F(SessionStoreTest, FailingRandomSourceFailsTheSave) {
 
 TEST_F(SessionStoreTest, FileSystemFailuresGiveTheSystemText) {
   std::filesystem::create_directory(file());
-  auto saved = store_.save(app_, kSession);
+  auto saved = store_.save(data_folder_, kSession);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
-  auto removed = store_.remove(app_);
+  auto removed = store_.remove(data_folder_);
   ASSERT_FALSE(removed);
   EXPECT_EQ(removed.error(), "Is a directory (os error 21)");
 
   std::ofstream(folder_.path() / "plain") << "x";
-  const shell::AppHandle blocked("app.quillhaven.test", folder_.path() / "plain" / "d", nullptr);
+  const std::filesystem::path blocked = folder_.path() / "plain" / "d";
   auto blocked_save = store_.save(blocked, kSession);
   ASSERT_FALSE(blocked_save);
   EXPECT_EQ(blocked_save.error(), "Not a directory (os error 20)");
@@ -178,31 +178,31 @@ TEST_F(SessionStoreTest, FileSystemFailuresGiveTheSystemText) {
 }
 
 TEST_F(SessionStoreTest, RemoveDeletesTheFile) {
-  ASSERT_TRUE(store_.save(app_, kSession));
-  ASSERT_TRUE(store_.remove(app_));
+  ASSERT_TRUE(store_.save(data_folder_, kSession));
+  ASSERT_TRUE(store_.remove(data_folder_));
   EXPECT_FALSE(std::filesystem::exists(file()));
-  EXPECT_EQ(store_.load(app_), std::nullopt);
-  EXPECT_TRUE(store_.remove(app_));
+  EXPECT_EQ(store_.load(data_folder_), std::nullopt);
+  EXPECT_TRUE(store_.remove(data_folder_));
 }
 
 TEST_F(SessionStoreTest, SetLastRevisionChangesOnlyTheRevision) {
-  ASSERT_TRUE(store_.save(app_, kSession));
-  ASSERT_TRUE(store_.set_last_revision(app_, 18446744073709551615u));
+  ASSERT_TRUE(store_.save(data_folder_, kSession));
+  ASSERT_TRUE(store_.set_last_revision(data_folder_, 18446744073709551615u));
   Session expected = kSession;
   expected.last_revision = 18446744073709551615u;
-  EXPECT_EQ(store_.load(app_), expected);
+  EXPECT_EQ(store_.load(data_folder_), expected);
 }
 
 TEST_F(SessionStoreTest, SetLastRevisionOnAnUnreadableFileWritesNothing) {
   write_file("{broken");
-  ASSERT_TRUE(store_.set_last_revision(app_, 4));
+  ASSERT_TRUE(store_.set_last_revision(data_folder_, 4));
   EXPECT_EQ(file_text(), "{broken");
 }
 
 TEST_F(SessionStoreTest, SetLastRevisionPassesTheSaveErrorOn) {
   write_file(session_to_json(kSession));  // plain tokens: readable without a key
   UnreachableKeyStore unreachable;
-  auto set = SessionStore(unreachable, sys::system_random()).set_last_revision(app_, 4);
+  auto set = SessionStore(unreachable, sys::system_random()).set_last_revision(data_folder_, 4);
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error(), UnreachableKeyStore::kText);
   EXPECT_EQ(file_text(), session_to_json(kSession));
@@ -213,7 +213,7 @@ TEST_F(SessionStoreTest, SetLastRevisionPassesTheSaveErrorOn) {
 TEST_F(SessionStoreTest, ConcurrentUpdatesAreSerialised) {
   Session start = kSession;
   start.last_revision = 0;
-  ASSERT_TRUE(store_.save(app_, start));
+  ASSERT_TRUE(store_.save(data_folder_, start));
   constexpr int kThreads = 8;
   constexpr int kRounds = 10;
   std::vector<std::thread> threads;
@@ -222,18 +222,18 @@ TEST_F(SessionStoreTest, ConcurrentUpdatesAreSerialised) {
       // Each thread has its own store object, as each command builds its own.
       const SessionStore store(keys_, sys::system_random());
       for (int i = 0; i < kRounds; ++i) {
-        ASSERT_TRUE(store.update(app_, [](Session& s) { return ++s.last_revision > 0; }));
+        ASSERT_TRUE(store.update(data_folder_, [](Session& s) { return ++s.last_revision > 0; }));
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  auto loaded = store_.load(app_);
+  auto loaded = store_.load(data_folder_);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->last_revision, std::uint64_t{kThreads * kRounds});
   EXPECT_EQ(keys_.stores(), 1);
 
-  ASSERT_TRUE(store_.remove(app_));
-  auto after = store_.update(app_, [](Session& s) { return ++s.last_revision > 0; });
+  ASSERT_TRUE(store_.remove(data_folder_));
+  auto after = store_.update(data_folder_, [](Session& s) { return ++s.last_revision > 0; });
   ASSERT_TRUE(after);
   EXPECT_FALSE(*after);
   EXPECT_FALSE(std::filesystem::exists(file()));

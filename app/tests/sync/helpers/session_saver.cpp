@@ -22,9 +22,8 @@ int main(int argc, char** argv) {
   char ignored;
   while (::read(go_fd, &ignored, 1) > 0) {
   }
-  const qh::shell::AppHandle app(argv[1], argv[2], nullptr);
   const qh::sync::Session session{"sub", "name", "access-token", "refresh-token", 1, 0};
-  auto saved = qh::sync::save_session(app, session);
+  auto saved = qh::sync::program_session_store(argv[1])->save(argv[2], session);
   if (!saved) {
     std::fprintf(stderr, "%s\n", saved.error().c_str());
     return 1;
