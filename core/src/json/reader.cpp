@@ -7,8 +7,8 @@
 
 #include "core/src/json/describe.h"
 #include "core/src/json/messages.h"
-#include "core/src/json/utf8.h"
 #include "core/src/sys/wipe.h"
+#include "core/src/text/utf8.h"
 
 namespace qh::json {
 
@@ -34,7 +34,7 @@ constexpr std::array<bool, 256> kStringSpecial = [] {
 // The length of the well-formed UTF-8 sequence at `p` (whose first byte is 0x80 or above), 0
 // when it is malformed, or -1 when the text ends inside it.
 int utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-  const Utf8Lead lead = utf8_lead(p[0]);
+  const text::Utf8Lead lead = text::utf8_lead(p[0]);
   if (lead.length == 0) return 0;
   for (int i = 1; i < lead.length; ++i) {
     if (p + i >= end) return -1;
@@ -393,7 +393,7 @@ std::expected<void, Error> Reader::escape(std::string& out) {
     }
     cp = 0x10000 + ((cp - 0xD800) << 10) + (*trailing - 0xDC00);
   }
-  append_utf8(out, static_cast<char32_t>(cp));
+  text::append_utf8(out, static_cast<char32_t>(cp));
   return {};
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/src/json/utf8.h"
 #include "core/src/text/utf8.h"
 #include "core/src/text/white_space.h"
 #include "core/src/totp/secret.h"
@@ -58,7 +57,7 @@ class UpperCaser {
     for (std::int32_t i = 0; i < length;) {
       UChar32 code_point = 0;
       U16_NEXT(upper_.data(), i, length, code_point);
-      json::append_utf8(out_, static_cast<char32_t>(code_point));
+      text::append_utf8(out_, static_cast<char32_t>(code_point));
     }
     pending_.clear();
   }
