@@ -36,6 +36,36 @@ void remove_stale_temporaries(int folder_fd) {
   ::closedir(listing);
 }
 
+// The folder holds the vault and the session tokens: it must be this user's, and no one else's
+// to read or to change. A folder of another user (also one that a link of ours points to) is
+// refused: its owner could read the files or swap them. One of ours that others may read is
+// closed to them; the files in it are 0600 already, but the names and the lock are not theirs.
+std::expected<void, std::string> make_private(const std::filesystem::path& folder, int folder_fd) {
+  const auto refused = [&](std::string_view why) {
+    return std::unexpected("Der Datenordner " + quoted_path(folder) + " " + std::string(why) +
+                           " und wird nicht benutzt.");
+  };
+  const uid_t user = ::geteuid();
+  // A link that another user owns can be pointed elsewhere at any time.
+  struct stat link {};
+  if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != user &&
+      link.st_uid != 0) {
+    return refused("ist eine Verknüpfung, die einem anderen Benutzer gehört,");
+  }
+  struct stat info {};
+  if (::fstat(folder_fd, &info) != 0) {
+    return std::unexpected("Der Datenordner " + quoted_path(folder) +
+                           " lässt sich nicht öffnen: " + platform::os_error_text(errno));
+  }
+  if (info.st_uid != user) return refused("gehört einem anderen Benutzer");
+  if ((info.st_mode & 077) != 0 && ::fchmod(folder_fd, 0700) != 0) {
+    return std::unexpected(
+        "Der Datenordner " + quoted_path(folder) +
+        " lässt sich nicht auf 0700 beschränken: " + platform::os_error_text(errno));
+  }
+  return {};
+}
+
 }  // namespace
 
 DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept
@@ -64,6 +94,10 @@ std::expected<DataFolderLock, std::string> lock_data_folder(const std::filesyste
   }
   const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd < 0) return cannot("lässt sich nicht öffnen", errno);
+  if (auto kept = make_private(folder, folder_fd); !kept) {
+    ::close(folder_fd);
+    return std::unexpected(std::move(kept.error()));
+  }
   // Close-on-exec: a restart re-executes this process, and a program it launches (the browser)
   // must not keep the folder locked after we are gone.
   const int lock_fd = ::openat(folder_fd, kLockFileName,

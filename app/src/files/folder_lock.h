@@ -28,9 +28,11 @@ class DataFolderLock {
 // deleted and made anew lets two processes hold "the" lock at once.
 inline constexpr const char* kLockFileName = "instance.lock";
 
-// Creates `folder` (as create_folders does), takes its lock without waiting, and then removes
-// what earlier writes that never finished left in it (only files named as write_file_atomically
-// names its temporary files). German errors: the folder cannot be made or opened, or another
+// Creates `folder` (as create_folders does), makes sure it is this user's own and closed to
+// everyone else (mode 0700, tightened when it was wider), takes its lock without waiting, and
+// then removes what earlier writes that never finished left in it (only files named as
+// write_file_atomically names its temporary files). German errors: the folder cannot be made,
+// opened or closed to others, it (or the link to it) belongs to another user, or another
 // process holds the lock.
 std::expected<DataFolderLock, std::string> lock_data_folder(const std::filesystem::path& folder);
 

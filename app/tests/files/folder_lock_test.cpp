@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,81 @@ TEST(DataFolderLock, ARefusedLockRemovesNothing) {
   std::ofstream(writing) << "being written";
   ASSERT_FALSE(lock_data_folder(root.path()));
   EXPECT_TRUE(std::filesystem::exists(writing));
+}
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+std::string refused_text(const std::filesystem::path& folder, std::string_view why) {
+  return "Der Datenordner „" + folder.string() + "“ " + std::string(why) +
+         " und wird nicht benutzt.";
+}
+
+constexpr uid_t kOtherUser = 65534;
+
+// The folder holds the vault and the session: whatever others could do in it before, they
+// can do nothing once the program has started on it. The link to a folder is followed.
+TEST(DataFolderLock, AFolderOfOursThatOthersCouldUseIsClosedToThem) {
+  for (const mode_t mode : {mode_t{0777}, mode_t{0755}, mode_t{0750}, mode_t{0701}, mode_t{0700}}) {
+    TempFolder root;
+    const auto folder = root.path() / "data";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    const auto link = root.path() / "link";
+    std::filesystem::create_directory_symlink(folder, link);
+    for (const auto& path : {folder, link}) {
+      ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+      auto locked = lock_data_folder(path);
+      ASSERT_TRUE(locked) << path << ": " << locked.error();
+      EXPECT_EQ(mode_of(folder), 0700u) << std::oct << mode << " through " << path;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+  }
+}
+
+// Only the superuser can give a folder to someone else; an ordinary user meets one that is
+// not theirs in the root folder itself, which nothing here may change.
+TEST(DataFolderLock, AFolderOfAnotherUserIsRefusedAndLeftAsItWas) {
+  if (::geteuid() != 0) {
+    const std::filesystem::path system_folder = "/";
+    const auto locked = lock_data_folder(system_folder);
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error(), refused_text(system_folder, "gehört einem anderen Benutzer"));
+    return;
+  }
+  TempFolder root;
+  const auto folder = root.path() / "theirs";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+  const auto link = root.path() / "link";
+  std::filesystem::create_directory_symlink(folder, link);
+  for (const auto& path : {folder, link}) {
+    const auto locked = lock_data_folder(path);
+    ASSERT_FALSE(locked) << path;
+    EXPECT_EQ(locked.error(), refused_text(path, "gehört einem anderen Benutzer"));
+  }
+  EXPECT_EQ(mode_of(folder), 0755u);
+  EXPECT_TRUE(names_in(folder).empty()) << "no lock file in a folder that is not ours";
+}
+
+// A link that another user owns may point at our folder now and at theirs a moment later.
+TEST(DataFolderLock, ALinkOfAnotherUserIsRefusedEvenToAFolderOfOurs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a link to another user";
+  TempFolder root;
+  const auto folder = root.path() / "ours";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const auto link = root.path() / "link";
+  std::filesystem::create_directory_symlink(folder, link);
+  ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+  const auto locked = lock_data_folder(link);
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error(),
+            refused_text(link, "ist eine Verknüpfung, die einem anderen Benutzer gehört,"));
+  EXPECT_TRUE(names_in(folder).empty());
 }
 
 TEST(DataFolderLock, AFolderThatCannotBeMadeGivesItsReason) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program as one instance per desktop session and per data folder, under a private
 # Xvfb and a private session bus of its own (so that no other window test's instance answers):
-#  - a data home that cannot hold the data folder ends the start with a clear text;
+#  - a data home that cannot hold the data folder ends the start with a clear text, and so does
+#    a data folder of another user; one of ours that others could use is closed to them;
 #  - a second start hands over: it ends at once and the running window comes to the front;
 #  - a start that finds no session bus cannot hand over and is stopped by the folder's lock.
 #   instance.sh path/to/quillhaven
@@ -52,7 +53,19 @@ expected="Quillhaven kann nicht starten: Der Datenordner „$work/not-a-folder/w
 grep -qxF "$expected" "$work/unusable.log" || fail "no clear text for a data home that is a file"
 echo "instance: a data home that is a file ends the start with: $expected"
 
-mkdir "$work/data"
+# Only the superuser can give a folder to another user.
+if [[ $(id -u) == 0 ]]; then
+  mkdir -p "$work/theirs/works.tamberly.quillhaven"
+  chown 65534:65534 "$work/theirs/works.tamberly.quillhaven"
+  run_to_end theirs.log env XDG_DATA_HOME="$work/theirs"
+  [[ $status == 101 ]] || fail "a data folder of another user gave exit code $status, not 101"
+  expected="Quillhaven kann nicht starten: Der Datenordner „$work/theirs/works.tamberly.quillhaven“ gehört einem anderen Benutzer und wird nicht benutzt."
+  grep -qxF "$expected" "$work/theirs.log" || fail "no clear text for a data folder of another user"
+  echo "instance: a data folder of another user ends the start with: $expected"
+fi
+
+mkdir -p "$work/data/works.tamberly.quillhaven"
+chmod 0777 "$work/data/works.tamberly.quillhaven"
 export XDG_DATA_HOME=$work/data
 "$program" >"$work/first.log" 2>&1 &
 app_pid=$!
@@ -64,6 +77,9 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 [[ -n $window ]] || fail "the first start opened no window"
+mode=$(stat -c %a "$work/data/works.tamberly.quillhaven")
+[[ $mode == 700 ]] || fail "the data folder that others could use is left at $mode"
+echo "instance: a data folder that others could use is closed to them (777 to 700)"
 
 # Away from the window, so that coming to the front shows as taking the focus.
 xdotool windowfocus "$(xwininfo -root | awk '/Window id:/ {print $4}')"
