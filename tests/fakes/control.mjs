@@ -29,6 +29,11 @@ export function controlRequest(fakes, req, body) {
       case 'DELETE /switches/*':
         fakes.switches.clear(parts[1]);
         return emptyAnswer(204);
+      case 'POST /release/*': {
+        const released = fakes.holds.release(parts[1]);
+        if (released === 0) return jsonAnswer(409, { error: `no answer is held at ${parts[1]}` });
+        return jsonAnswer(200, { released });
+      }
       case 'GET /settings':
         return jsonAnswer(200, fakes.grants.settings);
       case 'PUT /settings':

@@ -324,6 +324,10 @@ std::string FakeServices::clear_log() {
   return call("DELETE", "/log", "", 204);
 }
 
+std::string FakeServices::release(std::string_view endpoint) {
+  return call("POST", "/release/" + encode_segment(endpoint), "", 200);
+}
+
 std::string FakeServices::reset() {
   return call("POST", "/reset", "", 204);
 }

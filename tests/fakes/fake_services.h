@@ -92,6 +92,8 @@ class FakeServices {
   std::string revoke_access_tokens();
   std::string seed_vault(std::string_view sub, std::uint64_t revision, std::string_view blob);
   std::string clear_log();
+  // Lets the answers held at `endpoint` (fault {"hold":true}) go; an error when none is held.
+  std::string release(std::string_view endpoint);
   // Switches, log, tokens, stored vaults and settings back to how they started.
   std::string reset();
 

@@ -10,6 +10,7 @@ import { ACCOUNT_ROUTES, authorize, token, userinfo } from './account_service.mj
 import { deliver, faultAnswer, jsonAnswer, textAnswer } from './answers.mjs';
 import { controlRequest } from './control.mjs';
 import { Grants } from './grants.mjs';
+import { Holds } from './holds.mjs';
 import { RequestLog } from './request_log.mjs';
 import { Switches, faultLetsServiceHandle } from './switches.mjs';
 import { VAULT_BASE_PATH, VAULT_ROUTES, VaultStore, vaultRequest } from './vault_service.mjs';
@@ -83,6 +84,7 @@ async function serviceRequest(fakes, service, req, res) {
   }
   entry.status = answer.status;
   entry.fault = fault;
+  if (fault?.hold && !(await fakes.holds.hold(endpoint, res))) return;
   await deliver(res, answer, fault);
 }
 
@@ -110,7 +112,9 @@ export async function startFakeServices({ settings } = {}) {
     vaults: new VaultStore(),
     switches: new Switches(),
     log: new RequestLog(),
+    holds: new Holds(),
     reset() {
+      fakes.holds.releaseAll();
       fakes.grants = new Grants();
       if (settings) fakes.grants.updateSettings(settings);
       fakes.vaults.clear();

@@ -12,6 +12,7 @@ const FIELDS = {
   json: 'any',
   content_type: 'string',
   headers: 'headers',
+  hold: 'boolean',
   delay_ms: 'count',
   drip_ms: 'count',
   drip_bytes: 'positive',

@@ -107,6 +107,32 @@ test('a delay holds back the head, and a client that gives up does not disturb t
   assert.ok(Date.now() - started >= 290);
 });
 
+test('a held answer waits for its release, and the upload is stored before it', async () => {
+  await setSwitch('blob_put', { hold: true, times: 1 });
+  let answered = false;
+  const pending = upload(0).then((answer) => {
+    answered = true;
+    return answer;
+  });
+  while ((await (await fetch(`${control}/log`)).json()).length === 0) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  assert.equal((await stored()).revision, 1);
+  // Other requests go on meanwhile.
+  assert.equal((await send(`${vault}/v1/meta`, { headers: BEARER })).status, 200);
+  assert.equal(answered, false);
+  const released = await send(`${control}/release/blob_put`, { method: 'POST' });
+  assert.equal(released.status, 200);
+  assert.deepEqual(JSON.parse(released.body), { released: 1 });
+  const answer = await pending;
+  assert.equal(answer.status, 200);
+  assert.deepEqual(JSON.parse(answer.body), { revision: 1 });
+  // Nothing is held any more.
+  const again = await send(`${control}/release/blob_put`, { method: 'POST' });
+  assert.equal(again.status, 409);
+  assert.equal(JSON.parse(again.body).error, 'no answer is held at blob_put');
+});
+
 test('a redirect loop points every hop at the next one', async () => {
   await setSwitch('blob_get', { redirect: 'loop' });
   let target = '/vault/v1/blob';
@@ -195,6 +221,7 @@ test('switches the control refuses', async (t) => {
     ['times zero', 'meta', { status: 500, times: 0 }],
     ['body and json', 'meta', { body: 'x', json: 1 }],
     ['an unknown close', 'meta', { close: 'later' }],
+    ['a hold that is no boolean', 'meta', { hold: 1 }],
     ['an error redirect elsewhere', 'token', { error_redirect: 'access_denied' }],
     ['not an object', 'meta', 'status 500'],
     ['merge with a body', 'meta', { merge: { a: 1 }, body: '{}' }],

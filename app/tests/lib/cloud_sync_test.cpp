@@ -260,10 +260,11 @@ TEST_F(CloudSync, ASignOutDuringTheRefreshIsNotUndone) {
                        R"("refresh_token":")" +
                        issued.refresh_token + R"(","expires_at":0})");
   ASSERT_EQ(c.fakes.clear_log(), "");
-  ASSERT_EQ(c.fakes.set_switch("token", R"({"delay_ms":1500})"), "");
+  ASSERT_EQ(c.fakes.set_switch("token", R"({"hold":true})"), "");
   auto pending = c.start("sync_now");
   ASSERT_TRUE(c.wait_for_request("token"));
-  ASSERT_TRUE(c.h.call("sync_logout").ok);
+  EXPECT_TRUE(c.h.call("sync_logout").ok);
+  EXPECT_EQ(c.fakes.release("token"), "");
   EXPECT_EQ(pending.wait().rejection_text(), "Nicht mit Lumetra angemeldet.");
   EXPECT_FALSE(std::filesystem::exists(c.h.data_dir() / "sync_session.json"));
   EXPECT_EQ(c.endpoints_requested(), (Titles{"token"}));
@@ -277,14 +278,15 @@ class CloudSyncMeanwhile : public CloudSync {
     two_local_notes_signed_in();
     ASSERT_EQ(c.fakes.seed_vault(fakes::kDefaultSub, 1, sealed_vault(kMasterPassword, {"cloud"})),
               "");
-    // The upload is stored, but its answer is held back while the test changes the vault.
-    ASSERT_EQ(c.fakes.set_switch("blob_put", R"({"delay_ms":1500})"), "");
+    // The upload is stored, but its answer is held back until the test has changed the vault.
+    ASSERT_EQ(c.fakes.set_switch("blob_put", R"({"hold":true})"), "");
   }
 
   CallOutcome sync_around(const std::function<void()>& meanwhile) {
     auto pending = c.start("sync_now");
     EXPECT_TRUE(c.wait_for_request("blob_put"));
     meanwhile();
+    EXPECT_EQ(c.fakes.release("blob_put"), "");
     return pending.wait();
   }
 };
