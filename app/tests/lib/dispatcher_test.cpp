@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "app/tests/lib/test_support.h"
+#include "tests/saved_environment.h"
 
 namespace qh::app {
 namespace {
@@ -179,16 +179,9 @@ TEST(DispatcherDeathTest, AnExceptionInABodyEndsTheProgramInsteadOfRejecting) {
   // The dying child cannot remove its data folder; it makes it inside one that this process
   // owns and removes.
   TempDir parent;
-  const char* previous = std::getenv("TMPDIR");
-  const std::optional<std::string> saved =
-      previous ? std::optional<std::string>(previous) : std::nullopt;
+  const qh::tests::SavedEnvironment saved({"TMPDIR"});
   ::setenv("TMPDIR", parent.path().c_str(), 1);
   EXPECT_DEATH(save_with_a_throwing_writer(), "");
-  if (saved) {
-    ::setenv("TMPDIR", saved->c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
 }
 
 }  // namespace

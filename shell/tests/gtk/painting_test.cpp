@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/saved_environment.h"
+
 namespace qh::shell {
 namespace {
 
@@ -58,6 +60,8 @@ class PaintingSettings : public testing::Test {
 
   static constexpr const char* kNames[] = {"GDK_DEBUG", "GSK_RENDERER",
                                            "WEBKIT_DISABLE_COMPOSITING_MODE"};
+  const qh::tests::SavedEnvironment saved_{
+      {"GDK_DEBUG", "GSK_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}};
 };
 
 TEST_F(PaintingSettings, TheCpuPathTurnsGlOffForGtkAndTheWebView) {
