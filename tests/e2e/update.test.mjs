@@ -1,7 +1,7 @@
 // The update flow in Chromium against devhost: a local HTTPS update server (a test authority and
-// a minisign key pair made here) offers 0.3.0; the page shows the update button, a click shows
-// the download's progress, the package replaces devhost's update target, and the page asks for
-// the restart.
+// a minisign key pair made here) offers a release above the configured version; the page shows
+// the update button, a click shows the download's progress, the package replaces devhost's
+// update target, and the page asks for the restart.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -12,6 +12,10 @@ import { fileURLToPath } from 'node:url';
 import { DEADLINE, MASTER, launchBrowser, removeTemporaryFolders, startDevhost, temporaryFolder } from './devhost.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+// A release above the version the build was configured with, so that a version bump changes
+// no test.
+const configured = JSON.parse(readFileSync(join(root, 'app/quillhaven.json'), 'utf8')).version;
+const offered = `${Number(configured.split('.')[0]) + 1}.0.0`;
 
 let browser;
 before(async () => (browser = await launchBrowser()));
@@ -47,11 +51,11 @@ async function startUpdateServer(t, authority, routesFile) {
   return `https://127.0.0.1:${JSON.parse(line).port}`;
 }
 
-test('an offered 0.3.0 is shown, installed with progress and ends in the restart request', async (t) => {
+test('an offered update is shown, installed with progress and ends in the restart request', async (t) => {
   const folder = temporaryFolder('qh-update-');
   const authority = makeAuthority(folder);
   run('minisign', ['-G', '-W', '-p', join(folder, 'release.pub'), '-s', join(folder, 'release.key')]);
-  const packageFile = join(folder, 'quillhaven-0.3.0');
+  const packageFile = join(folder, `quillhaven-${offered}`);
   const packageBytes = Buffer.alloc(3 << 20, 'Q');
   writeFileSync(packageFile, packageBytes);
   run('minisign', ['-S', '-s', join(folder, 'release.key'), '-m', packageFile, '-x', packageFile + '.minisig']);
@@ -60,7 +64,7 @@ test('an offered 0.3.0 is shown, installed with progress and ends in the restart
   writeFileSync(routesFile, '{}');
   const server = await startUpdateServer(t, authority, routesFile);
   const manifest = {
-    version: '0.3.0',
+    version: offered,
     notes: 'Neue Funktionen',
     pub_date: '2026-12-16T12:00:00Z',
     platforms: {
@@ -89,7 +93,7 @@ test('an offered 0.3.0 is shown, installed with progress and ends in the restart
   const button = page.locator('.update-btn');
   await button.waitFor({ timeout: DEADLINE });
   assert.equal(await button.textContent(), '⬆ Update');
-  assert.equal(await button.getAttribute('title'), 'Update auf v0.3.0 installieren');
+  assert.equal(await button.getAttribute('title'), `Update auf v${offered} installieren`);
 
   // Every label the button shows on the way, as it changes.
   await button.evaluate((element) => {

@@ -3,6 +3,7 @@
 # a valid desktop entry and AppStream file named after the identifier, the icons in their sizes.
 set -euo pipefail
 build_dir=$1
+version=$2  # the one the build was configured with
 app_id=works.tamberly.quillhaven
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -18,7 +19,7 @@ desktop-file-validate "$desktop" | grep -E 'error|warning' && fail "desktop entr
 grep -qx 'Exec=quillhaven' "$desktop" || fail "the desktop entry does not start quillhaven"
 grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry does not name the icon"
 appstreamcli validate --no-net "$metainfo" >/dev/null || fail "metainfo does not validate"
-grep -q '<release version="0.2.0"' "$metainfo" || fail "metainfo does not carry version 0.2.0"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo does not carry version $version"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "metainfo does not launch the desktop entry"
 

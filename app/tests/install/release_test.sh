@@ -4,6 +4,7 @@
 # match the configured public key must stop the release.
 set -euo pipefail
 source_dir=$1
+version=$2  # the one the build was configured with
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "release_test: $*" >&2; exit 1; }
@@ -22,15 +23,15 @@ release() {
 release test || fail "the release script failed"
 manifest=$work/dist/latest.json
 field() { node -e "const m=require('$manifest'); process.stdout.write(String($1))"; }
-[[ $(field m.version) == 0.2.0 ]] || fail "the manifest's version is not 0.2.0"
+[[ $(field m.version) == "$version" ]] || fail "the manifest's version is not $version"
 [[ $(field m.notes) == 'Neue Funktionen' ]] || fail "the manifest lost its notes"
 [[ $(field "m.platforms['linux-x86_64'].url") == \
-   https://tamberly.works/downloads/quillhaven/quillhaven-0.2.0-linux-x86_64 ]] ||
+   https://tamberly.works/downloads/quillhaven/quillhaven-$version-linux-x86_64 ]] ||
   fail "the package address is wrong"
 field "m.platforms['linux-x86_64'].signature" | base64 -d > "$work/package.minisig"
-minisign -V -q -p "$work/test.pub" -m "$work/dist/quillhaven-0.2.0-linux-x86_64" \
+minisign -V -q -p "$work/test.pub" -m "$work/dist/quillhaven-$version-linux-x86_64" \
   -x "$work/package.minisig" || fail "the manifest's signature does not verify"
-cmp -s "$work/quillhaven" "$work/dist/quillhaven-0.2.0-linux-x86_64" || fail "the package differs"
+cmp -s "$work/quillhaven" "$work/dist/quillhaven-$version-linux-x86_64" || fail "the package differs"
 
 rm -rf "$work/dist"
 if release other; then fail "a key other than the configured one was accepted"; fi

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/src/json/parse.h"
 #include "shell/src/plugins/updater_plugin.h"
 #include "shell/src/updater/updater.h"
 #include "tests/source_dir.h"
@@ -19,10 +20,25 @@ shell::AppContext context() {
   return build_context(shell::AssetSet(shell::AssetTable{}));
 }
 
+// The version the configuration document declares, read from the source tree, so that a
+// version bump changes no test here.
+std::string declared_version() {
+  const auto file = tests::source_dir() / "app/quillhaven.json";
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto document = json::parse_value(text);
+  const json::Value* version = document ? document->find("version") : nullptr;
+  if (version == nullptr || version->kind() != json::Value::Kind::String) {
+    ADD_FAILURE() << "no version in " << file;
+    return "";
+  }
+  return std::string(version->as_string());
+}
+
 TEST(BuildContext, IdentityAndTheMainWindow) {
   const auto ctx = context();
   EXPECT_EQ(ctx.config.product_name, "Quillhaven");
-  EXPECT_EQ(ctx.config.version, "0.2.0");
+  EXPECT_EQ(ctx.config.version, declared_version());
   EXPECT_EQ(ctx.config.identifier, "works.tamberly.quillhaven");
   ASSERT_EQ(ctx.config.windows.size(), 1u);
   const auto& main = ctx.config.windows[0];
@@ -44,7 +60,10 @@ TEST(BuildContext, IdentityAndTheMainWindow) {
 TEST(BuildContext, PackageInformationAgreesWithTheVersion) {
   const auto ctx = context();
   EXPECT_EQ(ctx.package.name, "Quillhaven");
-  EXPECT_EQ(ctx.package.version, (shell::SemanticVersion{0, 2, 0}));
+  const auto declared = shell::parse_semver(declared_version());
+  ASSERT_TRUE(declared);
+  EXPECT_EQ(ctx.package.version,
+            (shell::SemanticVersion{declared->major, declared->minor, declared->patch}));
   EXPECT_EQ(ctx.package.authors, "TamberlyWorks");
   EXPECT_EQ(ctx.package.description, "Quillhaven \u2014 Passwort-Manager + 2FA-Authenticator");
   EXPECT_EQ(ctx.package.short_name, "quillhaven");

@@ -117,7 +117,8 @@ AppContext fixture_context() {
   context.config.windows = {{"main", "index.html", "Bridge test", 640, 480, 320, 240}};
   context.config.plugins["updater"] = kValidUpdaterSettings;
   context.package.name = "Bridge test";
-  context.package.version = {0, 2, 0};
+  // Not the build's version: the answer must come from the context.
+  context.package.version = {3, 14, 15};
   const Grant main_only{ExecutionContext::local, {"main"}, {}};
   for (const char* key : {"plugin:app|version", "plugin:window|title", "plugin:opener|open_url",
                           "plugin:updater|install"}) {
@@ -344,7 +345,7 @@ TEST_F(BridgeTest, BadCallsGetOneRejectionAndReachNothing) {
 TEST_F(BridgeTest, GrantedShellCommandAnswers) {
   const Settled answer = post(R"({"cmd":"plugin:app|version"})");
   EXPECT_TRUE(answer.ok);
-  EXPECT_EQ(answer.text, R"("0.2.0")");
+  EXPECT_EQ(answer.text, R"("3.14.15")");
 }
 
 TEST_F(BridgeTest, UnknownPathsGetThePageShell) {

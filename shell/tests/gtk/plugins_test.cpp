@@ -183,11 +183,12 @@ TEST(ProcessPlugin, RestartFailureIsReported) {
 TEST(CoreAppModule, AnswersTheProgramsIdentity) {
   FakeHost host;
   host.context_.package.name = "Quillhaven";
-  host.context_.package.version = {0, 2, 0};
+  // Not the build's version: the answer must come from the context.
+  host.context_.package.version = {3, 14, 15};
   host.context_.config.identifier = "works.tamberly.quillhaven";
   auto module = make_core_app_module();
   ASSERT_TRUE(module->initialize(host, "null"));
-  EXPECT_EQ(call_plugin(*module, "version", "{}")->list.at(0).json, R"("0.2.0")");
+  EXPECT_EQ(call_plugin(*module, "version", "{}")->list.at(0).json, R"("3.14.15")");
   EXPECT_EQ(call_plugin(*module, "name", "{}")->list.at(0).json, R"("Quillhaven")");
   EXPECT_EQ(call_plugin(*module, "identifier", "{}")->list.at(0).json,
             R"("works.tamberly.quillhaven")");

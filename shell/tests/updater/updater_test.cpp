@@ -24,6 +24,39 @@ std::string json_text(std::string_view text) {
   return out;
 }
 
+// Versions made from the one the build was configured with, so that a version bump changes no
+// test. The configuration allows only MAJOR.MINOR.PATCH.
+SemVer running_version() {
+  const auto running = parse_semver(kRunningVersion);
+  EXPECT_TRUE(running && running->pre_release.empty() && running->build.empty()) << kRunningVersion;
+  return running.value_or(SemVer{});
+}
+
+std::string version_text(std::uint64_t major, std::uint64_t minor, std::uint64_t patch) {
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+}
+
+// A release above the running one.
+std::string newer_version() {
+  return version_text(running_version().major + 1, 0, 0);
+}
+
+// Offers an update must not be taken for: the running version, its pre-release, the same
+// version built again, and the release before it.
+std::vector<std::string> versions_not_newer() {
+  const SemVer v = running_version();
+  const std::string running(kRunningVersion);
+  std::vector<std::string> list = {running, running + "-rc.1", running + "+rebuilt"};
+  if (v.patch > 0) {
+    list.push_back(version_text(v.major, v.minor, v.patch - 1));
+  } else if (v.minor > 0) {
+    list.push_back(version_text(v.major, v.minor - 1, 9));
+  } else if (v.major > 0) {
+    list.push_back(version_text(v.major - 1, 9, 9));
+  }
+  return list;
+}
+
 std::size_t entries_in(const std::filesystem::path& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
                                                 std::filesystem::directory_iterator()));
@@ -100,7 +133,7 @@ class UpdaterTest : public ::testing::Test {
 };
 
 TEST_F(UpdaterTest, AnOfferedUpdateIsDownloadedVerifiedAndInstalled) {
-  serve(manifest("0.3.0", key_->sign(package)), package_file_route());
+  serve(manifest(newer_version(), key_->sign(package)), package_file_route());
   Updater updater(config());
 
   const auto record = updater.check();
@@ -108,8 +141,8 @@ TEST_F(UpdaterTest, AnOfferedUpdateIsDownloadedVerifiedAndInstalled) {
   const auto parsed = json::parse_value(*record);
   ASSERT_TRUE(parsed);
   ASSERT_NE(parsed->find("rid"), nullptr);
-  EXPECT_EQ(parsed->find("version")->as_string(), "0.3.0");
-  EXPECT_EQ(parsed->find("currentVersion")->as_string(), "0.2.0");
+  EXPECT_EQ(parsed->find("version")->as_string(), newer_version());
+  EXPECT_EQ(parsed->find("currentVersion")->as_string(), kRunningVersion);
   EXPECT_EQ(parsed->find("notes")->as_string(), "Neue Funktionen");
   EXPECT_EQ(parsed->find("date")->as_string(), "2026-12-01T10:00:00Z");
 
@@ -136,7 +169,7 @@ TEST_F(UpdaterTest, AnOfferedUpdateIsDownloadedVerifiedAndInstalled) {
 }
 
 TEST_F(UpdaterTest, DownloadThenInstallAsTwoSteps) {
-  serve(manifest("1.0.0", key_->sign(package, /*legacy=*/true)), package_file_route());
+  serve(manifest(newer_version(), key_->sign(package, /*legacy=*/true)), package_file_route());
   Updater updater(config());
   ASSERT_TRUE(updater.check());
   EXPECT_FALSE(updater.install(1));                                // nothing downloaded yet
@@ -149,7 +182,7 @@ TEST_F(UpdaterTest, DownloadThenInstallAsTwoSteps) {
 
 TEST_F(UpdaterTest, ChecksThatOfferNothing) {
   const std::string signature = key_->sign(package);
-  for (const char* version : {"0.2.0", "0.1.9", "0.2.0-rc.1", "0.2.0+rebuilt"}) {
+  for (const std::string& version : versions_not_newer()) {
     serve(manifest(version, signature), package_file_route());
     const auto record = Updater(config()).check();
     ASSERT_TRUE(record) << version << ": " << record.error();
@@ -196,7 +229,7 @@ TEST_F(UpdaterTest, RefusesAnEndpointOrPackageOverPlainHttp) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "builder error");
 
-  std::string offer = manifest("0.3.0", key_->sign(package));
+  std::string offer = manifest(newer_version(), key_->sign(package));
   offer.replace(offer.find("https://"), 8, "http://");
   serve(offer, package_file_route());
   Updater updater(config());
@@ -230,7 +263,7 @@ TEST_F(UpdaterTest, AFailedDownloadLeavesTheProgramAsItWas) {
       {good, R"({"status":404})", "the update server answered 404 Not Found"},
   };
   for (const auto& c : cases) {
-    serve(manifest("0.3.0", c.signature), c.package_route);
+    serve(manifest(newer_version(), c.signature), c.package_route);
     Updater updater(config());
     ASSERT_TRUE(updater.check()) << c.package_route;
     bool finished = false;
