@@ -1,8 +1,12 @@
 #include "core/src/text/base64.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,55 @@ TEST(Base64, EveryByteValueAndLengthRoundTrips) {
     EXPECT_EQ(encode_base64(*decoded), text);
   }
   EXPECT_EQ(encode_base64(std::vector<std::uint8_t>{0xFB, 0xFF}), "+/8=");
+}
+
+// Where two long texts or byte strings first differ, so that a failure names a place instead
+// of printing megabytes.
+template <typename A, typename B>
+std::string first_difference(const A& a, const B& b) {
+  const auto [in_a, in_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (in_a == a.end() && in_b == b.end()) return "none";
+  return "at " + std::to_string(in_a - a.begin()) + " of " + std::to_string(a.size()) + " and " +
+         std::to_string(b.size());
+}
+
+// OpenSSL's encoder as the oracle for the long, vectorised path: random bytes of lengths around
+// every group and vector width and up to a megabyte, encoded by both; ours decodes the oracle's
+// text back to the bytes.
+TEST(Base64, LongInputsAgreeWithAnIndependentEncoder) {
+  std::mt19937_64 generator(20261216);
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+  for (std::size_t base : {1023u, 4096u, 65535u, 1u << 20}) {
+    for (std::size_t d = 0; d < 4; ++d) lengths.push_back(base + d);
+  }
+  for (int i = 0; i < 8; ++i) lengths.push_back(generator() % (1u << 20));
+  for (const std::size_t n : lengths) {
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t at = 0; at < n; at += 8) {
+      const std::uint64_t word = generator();
+      std::memcpy(bytes.data() + at, &word, std::min<std::size_t>(8, n - at));
+    }
+    std::string oracle(4 * ((n + 2) / 3) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(oracle.data()),
+                                        bytes.data(), static_cast<int>(n));
+    oracle.resize(static_cast<std::size_t>(written));
+
+    const std::string ours = encode_base64(bytes);
+    ASSERT_TRUE(ours == oracle) << n << " bytes, first difference "
+                                << first_difference(ours, oracle);
+    const auto decoded = decode_base64(oracle);
+    ASSERT_TRUE(decoded) << n << " bytes";
+    ASSERT_TRUE(*decoded == bytes)
+        << n << " bytes, first difference " << first_difference(*decoded, bytes);
+
+    std::string url = oracle.substr(0, oracle.find('='));
+    std::replace(url.begin(), url.end(), '+', '-');
+    std::replace(url.begin(), url.end(), '/', '_');
+    const std::string ours_url = encode_base64url(bytes);
+    ASSERT_TRUE(ours_url == url) << n << " bytes, first difference "
+                                 << first_difference(ours_url, url);
+  }
 }
 
 // The alphabet in order is the 48 bytes whose six-bit groups count from 0 to 63: each character

@@ -1,7 +1,9 @@
 #include "core/src/vault/envelope.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +22,102 @@ sys::SecretKey key_of(std::uint8_t fill) {
 
 std::vector<std::uint8_t> bytes_of(std::string_view s) {
   return {s.begin(), s.end()};
+}
+
+std::vector<std::uint8_t> from_hex(std::string_view hex) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return out;
+}
+
+// Hands out the given bytes as the nonce.
+class FixedRandom final : public sys::RandomSource {
+ public:
+  explicit FixedRandom(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  bool fill(std::span<std::uint8_t> out) override {
+    if (out.size() != bytes_.size()) return false;
+    std::copy(bytes_.begin(), bytes_.end(), out.begin());
+    return true;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// The XChaCha20-Poly1305 test vector of the XChaCha draft (its appendix A.3): key 80..9f, nonce
+// 40..57, this plaintext, and the associated data below.
+constexpr std::string_view kVectorKey =
+    "808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f";
+constexpr std::string_view kVectorNonce = "404142434445464748494a4b4c4d4e4f5051525354555657";
+constexpr std::string_view kVectorPlaintext =
+    "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the "
+    "future, sunscreen would be it.";
+constexpr std::string_view kVectorAssociatedData = "50515253c0c1c2c3c4c5c6c7";
+constexpr std::string_view kVectorCiphertext =
+    "bd6d179d3e83d43b9576579493c0e939572a1700252bfaccbed2902c21396cbb731c7f1b0b4aa6440bf3a82f4eda"
+    "7e39ae64c6708c54c216cb96b72e1213b4522f8c9ba40db5d945b11b69b982c1bb9e3f3fac2bc369488f76b23835"
+    "65d3fff921f9664c97637da9768812f615c68b13b52e";
+constexpr std::string_view kVectorTag = "c0875924c1c7987947deafd8780acf49";
+// The vault seals without associated data: the same key, nonce and plaintext then give the
+// same ciphertext under another tag, computed with an independent implementation of the cipher
+// (pure JavaScript, not libsodium).
+constexpr std::string_view kTagWithoutAssociatedData = "f7e62efbf45089db18f9c8a3f0e41e5f";
+
+sys::SecretKey vector_key() {
+  const auto bytes = from_hex(kVectorKey);
+  std::array<std::uint8_t, 32> key{};
+  std::copy(bytes.begin(), bytes.end(), key.begin());
+  return sys::SecretKey(key);
+}
+
+// The published vector through the library the vault seals with.
+TEST(Seal, TheCipherGivesThePublishedTestVector) {
+  ASSERT_GE(sodium_init(), 0);
+  const auto key = from_hex(kVectorKey);
+  const auto nonce = from_hex(kVectorNonce);
+  const auto plaintext = bytes_of(kVectorPlaintext);
+  const auto associated = from_hex(kVectorAssociatedData);
+  std::vector<std::uint8_t> sealed(plaintext.size() + kTagBytes);
+  unsigned long long written = 0;
+  ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_encrypt(
+                sealed.data(), &written, plaintext.data(), plaintext.size(), associated.data(),
+                associated.size(), nullptr, nonce.data(), key.data()),
+            0);
+  auto expected = from_hex(kVectorCiphertext);
+  const auto tag = from_hex(kVectorTag);
+  expected.insert(expected.end(), tag.begin(), tag.end());
+  EXPECT_EQ(sealed, expected);
+
+  std::vector<std::uint8_t> opened(plaintext.size());
+  ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(
+                opened.data(), &written, nullptr, expected.data(), expected.size(),
+                associated.data(), associated.size(), nonce.data(), key.data()),
+            0);
+  EXPECT_EQ(opened, plaintext);
+}
+
+TEST(Seal, SealsAndUnsealsTheKnownAnswerWithoutAssociatedData) {
+  auto expected = from_hex(kVectorCiphertext);
+  const auto tag = from_hex(kTagWithoutAssociatedData);
+  expected.insert(expected.end(), tag.begin(), tag.end());
+  FixedRandom nonce_source(from_hex(kVectorNonce));
+
+  const auto sealed = seal(vector_key(), bytes_of(kVectorPlaintext), nonce_source);
+  ASSERT_TRUE(sealed);
+  EXPECT_EQ(std::vector<std::uint8_t>(sealed->nonce.begin(), sealed->nonce.end()),
+            from_hex(kVectorNonce));
+  EXPECT_EQ(sealed->ciphertext, expected);
+
+  const auto opened = unseal(vector_key(), from_hex(kVectorNonce), expected);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(*opened, bytes_of(kVectorPlaintext));
+  // The published tag is the one with associated data: the vault's unseal must refuse it.
+  auto with_associated_tag = from_hex(kVectorCiphertext);
+  const auto published_tag = from_hex(kVectorTag);
+  with_associated_tag.insert(with_associated_tag.end(), published_tag.begin(), published_tag.end());
+  EXPECT_FALSE(unseal(vector_key(), from_hex(kVectorNonce), with_associated_tag));
 }
 
 TEST(Seal, RoundTripsUnderTheNonceDrawnFromTheSource) {

@@ -1,9 +1,11 @@
 #include "core/src/vault/kdf.h"
 
+#include <argon2.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace qh::vault {
 namespace {
@@ -69,6 +71,54 @@ TEST(DeriveKey, IsDeterministicAndDependsOnEveryInput) {
       derived_hex("pw", kSalt, {64, 2, 1}), derived_hex("pw", kSalt, {64, 1, 2}),
   };
   for (const auto& v : variants) EXPECT_NE(v, key_hex(*reference));
+}
+
+// The test vector of RFC 9106 (section 5.3) through the library that derive_key calls. It has a
+// secret and associated data, which derive_key does not pass, so it goes through the library's
+// general entry with the same type and version.
+TEST(DeriveKey, TheLibraryGivesTheRfcTestVector) {
+  std::vector<std::uint8_t> password(32, 0x01), salt(16, 0x02), secret(8, 0x03), ad(12, 0x04);
+  std::array<std::uint8_t, 32> tag{};
+  argon2_context context{};
+  context.out = tag.data();
+  context.outlen = tag.size();
+  context.pwd = password.data();
+  context.pwdlen = static_cast<std::uint32_t>(password.size());
+  context.salt = salt.data();
+  context.saltlen = static_cast<std::uint32_t>(salt.size());
+  context.secret = secret.data();
+  context.secretlen = static_cast<std::uint32_t>(secret.size());
+  context.ad = ad.data();
+  context.adlen = static_cast<std::uint32_t>(ad.size());
+  context.t_cost = 3;
+  context.m_cost = 32;
+  context.lanes = 4;
+  context.threads = 4;
+  context.version = ARGON2_VERSION_13;
+  ASSERT_EQ(argon2_ctx(&context, Argon2_id), ARGON2_OK);
+  EXPECT_EQ(key_hex(sys::SecretKey(tag)),
+            "0d640df58d78766c08c037a34a8b53c9d01ef0452d75b65eb52520e96b01e659");
+}
+
+// derive_key with the costs of every new vault and with the test costs, on a password whose
+// UTF-8 bytes are not ASCII. The keys were computed with an independent implementation of
+// Argon2id (pure JavaScript, not libargon2).
+TEST(DeriveKey, GivesTheKnownKeysOfAnIndependentImplementation) {
+  constexpr std::array<std::uint8_t, 16> salt = {0x0b, 0x30, 0x55, 0x7a, 0x9f, 0xc4, 0xe9, 0x0e,
+                                                 0x33, 0x58, 0x7d, 0xa2, 0xc7, 0xec, 0x11, 0x36};
+  const std::string_view password = "Pässwört mit 🔑 und Leerzeichen";
+  const struct {
+    KdfParams params;
+    std::string_view key;
+  } cases[] = {
+      {kDefaultKdfParams, "fdb3c9b429379db450cc0a5c4d878faa7d76d573102f489696300e08f4e01b15"},
+      {{64, 1, 1}, "3e676709a6298cbd27885d840a7089d4ae926833e9a2647d5a8e1ca7efc52520"},
+  };
+  for (const auto& c : cases) {
+    auto key = derive_key(password, salt, c.params);
+    ASSERT_TRUE(key) << key.error().message();
+    EXPECT_EQ(key_hex(*key), c.key) << c.params.m_cost;
+  }
 }
 
 TEST(StoredKdfLimits, KeepTheCostsInUseAndRefuseBeyondTheBounds) {
