@@ -36,8 +36,9 @@ constexpr auto kBodyIdleLimit = 5s;
 // A request must arrive whole within this time, however slowly its bytes trickle in.
 constexpr auto kRequestDeadline = 30s;
 // After a refusal the rest of what the client sends is read and dropped for this long, so that
-// its unread bytes do not reset the connection before the client has read the refusal.
-constexpr auto kDrainLimit = 1s;
+// its unread bytes do not reset the connection before the client has read the refusal. Nothing
+// of it is kept.
+constexpr auto kDrainLimit = 5s;
 
 // Holds a request's bytes, the body's passwords and entries among them, until it is wiped.
 struct Chunk {
