@@ -11,6 +11,8 @@
 #include "core/src/json/parse.h"
 #include "core/src/json/value.h"
 #include "core/src/json/value_writer.h"
+#include "shell/src/updater/semver.h"
+#include "shell/src/updater/settings.h"
 
 namespace qh::config {
 namespace {
@@ -158,7 +160,9 @@ void emit_config(const Document& doc, Source& out) {
   const Value& build = doc.require(root, "", "build", Value::Kind::Object, "an object");
   const std::string dev_url(doc.string(build, "build", "devUrl"));
   const std::string frontend_dist(doc.string(build, "build", "frontendDist"));
-  if (!std::regex_match(version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) {
+  // A release version: the window's platform takes three numbers and nothing more.
+  const auto semver = shell::parse_semver(version);
+  if (!semver || !semver->pre_release.empty() || !semver->build.empty()) {
     doc.refuse_at("version must be MAJOR.MINOR.PATCH");
   }
   if (!std::regex_match(identifier, std::regex("[a-z0-9]+(\\.[a-z0-9-]+)+"))) {
@@ -210,18 +214,12 @@ void emit_config(const Document& doc, Source& out) {
     plugin_items.push_back("{" + literal(plugin.key) + ", " + literal(canonical(plugin.value)) +
                            "}");
   }
-  // The updater cannot work without both of its settings; check them here, not at start-up.
+  // The updater cannot work without both of its settings: they are checked here, by the
+  // updater's own reading of them, so that a build with unusable ones fails instead of a start.
   const Value& updater =
       doc.require(plugins, "plugins", "updater", Value::Kind::Object, "an object");
-  const std::vector<std::string> endpoints = doc.strings(updater, "plugins.updater", "endpoints");
-  if (endpoints.empty()) doc.refuse_at("the updater needs an update endpoint");
-  for (const std::string& endpoint : endpoints) {
-    if (!endpoint.starts_with("https://")) {
-      doc.refuse_at("every update endpoint must be an https URL");
-    }
-  }
-  if (doc.string(updater, "plugins.updater", "pubkey").size() != 152) {
-    doc.refuse_at("plugins.updater.pubkey must be the 152-character Base64 form");
+  if (const auto settings = shell::parse_updater_settings(canonical(updater)); !settings) {
+    doc.refuse_at("plugins.updater: " + settings.error());
   }
   out.line("const PluginSettingsData plugin_settings_table[] = {\n    " +
            joined(plugin_items, ",\n    ") + "};");

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "shell/src/updater/semver.h"
 #include "tools/config/config_data.h"
 
 namespace qh::app {
@@ -92,10 +93,15 @@ shell::AppContext build_context(shell::AssetSet assets) {
 
   context.assets = std::make_unique<shell::AssetSet>(std::move(assets));
 
-  const auto version = shell::parse_semantic_version(config::version);
-  if (!version) throw std::runtime_error("the version is not a semantic version");
-  context.package = {std::string(config::package_name), *version,
-                     std::string(config::package_authors), std::string(config::package_description),
+  // The generator let only MAJOR.MINOR.PATCH through.
+  const auto version = shell::parse_semver(config::version);
+  if (!version || !version->pre_release.empty() || !version->build.empty()) {
+    throw std::runtime_error("the version is not a semantic version");
+  }
+  context.package = {std::string(config::package_name),
+                     {version->major, version->minor, version->patch},
+                     std::string(config::package_authors),
+                     std::string(config::package_description),
                      std::string(config::package_short_name)};
 
   context.permissions = permissions();

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +36,7 @@ struct AppConfig {
   std::map<std::string, std::string, std::less<>> plugins;
 };
 
+// The program's version as the platform takes it: MAJOR.MINOR.PATCH, nothing more.
 struct SemanticVersion {
   std::uint64_t major = 0;
   std::uint64_t minor = 0;
@@ -44,9 +44,6 @@ struct SemanticVersion {
 
   friend bool operator==(const SemanticVersion&, const SemanticVersion&) = default;
 };
-
-// "MAJOR.MINOR.PATCH" with decimal parts and nothing else; nothing for any other text.
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
 
 struct PackageInfo {
   std::string name;

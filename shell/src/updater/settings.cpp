@@ -33,6 +33,10 @@ std::expected<UpdaterSettings, std::string> parse_updater_settings(std::string_v
   if (pubkey == nullptr || pubkey->kind() != json::Value::Kind::String) {
     return std::unexpected(std::string("`pubkey` must be a string"));
   }
+  // The Base64 of minisign's two-line file: its comment names the key id, so the length is fixed.
+  if (pubkey->as_string().size() != kMinisignPublicKeyBase64Length) {
+    return std::unexpected(std::string("`pubkey` must be the 152-character Base64 form"));
+  }
   if (!parse_minisign_public_key(pubkey->as_string())) {
     return std::unexpected(std::string("`pubkey` is not a Base64 minisign public key"));
   }

@@ -53,6 +53,11 @@ TEST(UpdaterSettings, RefusesUnusableSettings) {
       R"({"endpoints":["https://a.example/"],"pubkey":"not base64!"})",
       R"({"endpoints":["https://a.example/"],"pubkey":")" + base64("just some text") + "\"}",
       R"({"endpoints":["https://a.example/"],"pubkey":")" + minisign_pubkey("Ed short") + "\"}",
+      // A usable key file, but not of the one length that minisign writes.
+      R"({"endpoints":["https://a.example/"],"pubkey":")" +
+          base64("untrusted comment: another key\n" + base64("Ed" + std::string(40, '\x11')) +
+                 "\n") +
+          "\"}",
   };
   for (const auto& json : cases) EXPECT_FALSE(parse_updater_settings(json)) << json;
 }

@@ -143,6 +143,18 @@ TEST(ConfigSource, RefusesGrantsThatNameNothing) {
   }
 }
 
+// The program's version is a release version; the updater's own parser reads it.
+TEST(ConfigSource, RefusesAVersionThatIsNotMajorMinorPatch) {
+  for (const char* version : {"1.2", "1.2.3.4", "01.2.3", "1.2.3-rc.1", "1.2.3+build", "v1.2.3",
+                              "18446744073709551616.0.0", ""}) {
+    std::string config = small_config();
+    config.replace(config.find("1.2.3"), 5, version);
+    auto source = config_source(small_inputs(config, kSmallGrants));
+    ASSERT_FALSE(source) << version;
+    EXPECT_EQ(source.error(), "quillhaven.json: version must be MAJOR.MINOR.PATCH") << version;
+  }
+}
+
 TEST(ConfigSource, RefusesABrokenDocumentNamingTheValue) {
   const std::string inputs = QH_CONFIG_INPUTS;
   const std::string manifests = read_file(inputs + "/shell/src/permissions/manifests.json");
@@ -152,10 +164,14 @@ TEST(ConfigSource, RefusesABrokenDocumentNamingTheValue) {
     std::string_view fixture;
     std::string_view message;
   } cases[] = {
-      {"http_endpoint", "quillhaven.json: every update endpoint must be an https URL"},
-      {"second_endpoint_http", "quillhaven.json: every update endpoint must be an https URL"},
+      {"http_endpoint",
+       "quillhaven.json: plugins.updater: the endpoint http://tamberly.works/downloads/quillhaven/"
+       "latest.json is not an https URL"},
+      {"second_endpoint_http",
+       "quillhaven.json: plugins.updater: the endpoint http://tamberly.works/downloads/quillhaven/"
+       "latest.json is not an https URL"},
       {"short_pubkey",
-       "quillhaven.json: plugins.updater.pubkey must be the 152-character Base64 form"},
+       "quillhaven.json: plugins.updater: `pubkey` must be the 152-character Base64 form"},
       {"bad_version", "quillhaven.json: version must be MAJOR.MINOR.PATCH"},
       {"no_window_size", "quillhaven.json: app.windows.0.width must be a number"},
   };
