@@ -17,10 +17,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
 #include "bench/window_watch.h"
+#include "shell/src/gtk/painting.h"
 #include "shell/tests/gtk/reporting_daemon.h"
 #include "shell/tests/gtk/xvfb.h"
 
@@ -29,7 +34,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 7;
-constexpr double kGoalMs = 1000;
+constexpr double kGoalRatio = 1.1;
+constexpr char kProgramTitle[] = "Quillhaven";
+constexpr char kBareTitle[] = "Bare WebKitGTK view";
+constexpr char kBareViewArgument[] = "--bare-view";
 // A painted page shows its background, text and controls; an unpainted view is one flat colour.
 constexpr int kPaintedColours = 8;
 // The set-up and unlock forms end in the primary button, filled with the accent gradient
@@ -40,6 +48,42 @@ constexpr qh::bench::Rgb kAccentHigh{0x84, 0x64, 0xff};
 constexpr int kButtonSamples = 150;
 constexpr auto kRunLimit = std::chrono::seconds(20);
 constexpr auto kPoll = std::chrono::milliseconds(4);
+
+// One button in the set-up form's accent gradient on the page's background, about its size.
+constexpr char kBarePage[] =
+    "<!doctype html><html style=\"background:#0f1117\"><body>"
+    "<button style=\"margin:300px 420px;padding:12px 24px;border:0;border-radius:10px;"
+    "color:#fff;font:600 15px sans-serif;background:linear-gradient(135deg,#7c5cff,#6a4bff)\">"
+    "Vault erstellen</button></body></html>";
+
+// The bare view's process: the window, sized as the program's, and nothing else.
+int run_bare_view() {
+  qh::shell::choose_painting();
+  if (!gtk_init_check()) return 1;
+  GtkWindow* window = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_title(window, kBareTitle);
+  gtk_window_set_default_size(window, 1040, 720);
+  WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+  WebKitWebView* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
+  g_object_unref(session);
+  if (qh::shell::web_view_paints_on_cpu())
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  gtk_window_set_child(window, GTK_WIDGET(view));
+  webkit_web_view_load_html(view, kBarePage, nullptr);
+  gtk_window_present(window);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_main_loop_run(loop);
+  return 0;
+}
+
+// What one run starts: a program, its arguments, and the title of its window.
+struct Target {
+  std::filesystem::path program;
+  const char* argument;  // nullptr for none
+  const char* title;
+};
 
 struct Run {
   std::optional<double> window_ms;
@@ -71,7 +115,7 @@ std::optional<pid_t> ensure_session_bus() {
   return bus->pid;
 }
 
-pid_t start_program(const std::filesystem::path& program, const std::filesystem::path& data,
+pid_t start_program(const Target& target, const std::filesystem::path& data,
                     const std::optional<std::filesystem::path>& fresh_home) {
   const pid_t child = fork();
   if (child == 0) {
@@ -81,21 +125,21 @@ pid_t start_program(const std::filesystem::path& program, const std::filesystem:
       unsetenv("XDG_CACHE_HOME");
       unsetenv("XDG_CONFIG_HOME");
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execl(target.program.c_str(), target.program.c_str(), target.argument,
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   return child;
 }
 
-Run measure_once(Display* display, const std::filesystem::path& program,
-                 const std::filesystem::path& data,
+Run measure_once(Display* display, const Target& target, const std::filesystem::path& data,
                  const std::optional<std::filesystem::path>& fresh_home = std::nullopt) {
   Run run;
   const auto start = Clock::now();
-  const pid_t child = start_program(program, data, fresh_home);
+  const pid_t child = start_program(target, data, fresh_home);
   std::optional<Window> window;
   while (Clock::now() - start < kRunLimit && !run.screen_ms) {
-    if (!window) window = qh::bench::find_window(display, "Quillhaven");
+    if (!window) window = qh::bench::find_window(display, target.title);
     if (window) {
       if (!run.window_ms) run.window_ms = ms_since(start);
       if (!run.painted_ms &&
@@ -111,7 +155,7 @@ Run measure_once(Display* display, const std::filesystem::path& program,
   waitpid(child, nullptr, 0);
   // The next run must not find this run's window.
   const auto gone = Clock::now();
-  while (qh::bench::find_window(display, "Quillhaven") &&
+  while (qh::bench::find_window(display, target.title) &&
          Clock::now() - gone < std::chrono::seconds(5))
     std::this_thread::sleep_for(kPoll);
   return run;
@@ -119,6 +163,24 @@ Run measure_once(Display* display, const std::filesystem::path& program,
 
 std::string ms_text(const std::optional<double>& ms) {
   return ms ? std::to_string(static_cast<int>(*ms)) : std::string("-");
+}
+
+struct Figures {
+  std::vector<double> window_ms;
+  std::vector<double> painted_ms;
+  std::vector<double> screen_ms;
+
+  void add(const Run& run) {
+    if (run.window_ms) window_ms.push_back(*run.window_ms);
+    if (run.painted_ms) painted_ms.push_back(*run.painted_ms);
+    if (run.screen_ms) screen_ms.push_back(*run.screen_ms);
+  }
+};
+
+std::optional<double> median(std::vector<double> values) {
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 void print_figure(const char* what, std::vector<double> values, int runs) {
@@ -133,13 +195,15 @@ void print_figure(const char* what, std::vector<double> values, int runs) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == kBareViewArgument) return run_bare_view();
   qh::shell::testing::ensure_display();
   const std::optional<pid_t> bus = ensure_session_bus();
-  const std::filesystem::path program =
-      std::filesystem::canonical("/proc/self/exe").parent_path() / "quillhaven";
-  if (!std::filesystem::exists(program)) {
-    std::fprintf(stderr, "%s: no program at %s\n", argv[0], program.c_str());
+  const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
+  const Target program{self.parent_path() / "quillhaven", nullptr, kProgramTitle};
+  const Target bare{self, kBareViewArgument, kBareTitle};
+  if (!std::filesystem::exists(program.program)) {
+    std::fprintf(stderr, "%s: no program at %s\n", argv[0], program.program.c_str());
     return 1;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -152,38 +216,58 @@ int main(int, char** argv) {
       std::filesystem::temp_directory_path() / ("qh-bench-start-" + std::to_string(getpid()));
   const std::filesystem::path data = scratch / "data";
   const std::filesystem::path home = scratch / "home";
-
-  // The first run also starts what a desktop session already runs (the accessibility bus).
-  std::filesystem::create_directories(data);
-  measure_once(display, program, data);
-
-  std::vector<double> window_ms;
-  std::vector<double> painted_ms;
-  std::vector<double> screen_ms;
-  for (int i = 0; i < kRuns; ++i) {
+  const auto fresh_data = [&] {
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
-    const Run run = measure_once(display, program, data);
-    std::printf("run %d: window after %s ms, page painted after %s ms, set-up form after %s ms\n",
-                i + 1, ms_text(run.window_ms).c_str(), ms_text(run.painted_ms).c_str(),
-                ms_text(run.screen_ms).c_str());
-    if (run.window_ms) window_ms.push_back(*run.window_ms);
-    if (run.painted_ms) painted_ms.push_back(*run.painted_ms);
-    if (run.screen_ms) screen_ms.push_back(*run.screen_ms);
+  };
+
+  // The first runs also start what a desktop session already runs (the accessibility bus).
+  fresh_data();
+  measure_once(display, program, data);
+  measure_once(display, bare, data);
+
+  Figures ours;
+  Figures floor;
+  for (int i = 0; i < kRuns; ++i) {
+    // In turn first, so that neither profits from what the other left in the caches.
+    Run run;
+    Run bare_run;
+    fresh_data();
+    if (i % 2 == 0) {
+      run = measure_once(display, program, data);
+      bare_run = measure_once(display, bare, data);
+    } else {
+      bare_run = measure_once(display, bare, data);
+      fresh_data();
+      run = measure_once(display, program, data);
+    }
+    std::printf(
+        "run %d: window after %s ms, page painted after %s ms, set-up form after %s ms; "
+        "bare view: window after %s ms, button after %s ms\n",
+        i + 1, ms_text(run.window_ms).c_str(), ms_text(run.painted_ms).c_str(),
+        ms_text(run.screen_ms).c_str(), ms_text(bare_run.window_ms).c_str(),
+        ms_text(bare_run.screen_ms).c_str());
+    ours.add(run);
+    floor.add(bare_run);
   }
 
-  std::filesystem::remove_all(data);
-  std::filesystem::create_directories(data);
+  fresh_data();
   std::filesystem::create_directories(home);
   const Run first = measure_once(display, program, data, home);
   std::filesystem::remove_all(scratch);
   XCloseDisplay(display);
 
-  std::printf("program: %s\n", program.c_str());
-  print_figure("start to window shown", window_ms, kRuns);
-  print_figure("start to the page's first paint", painted_ms, kRuns);
-  print_figure("start to the first screen (set-up form painted)", screen_ms, kRuns);
-  std::printf("goal: first screen within %.0f ms (median)\n", kGoalMs);
+  std::printf("program: %s\n", program.program.c_str());
+  print_figure("start to window shown", ours.window_ms, kRuns);
+  print_figure("start to the page's first paint", ours.painted_ms, kRuns);
+  print_figure("start to the first screen (set-up form painted)", ours.screen_ms, kRuns);
+  print_figure("bare view: start to window shown", floor.window_ms, kRuns);
+  print_figure("bare view: start to its button painted", floor.screen_ms, kRuns);
+  const std::optional<double> screen = median(ours.screen_ms);
+  const std::optional<double> bare_screen = median(floor.screen_ms);
+  if (screen && bare_screen)
+    std::printf("set-up form / bare view's button: %.2f (medians; goal: at most %.1f)\n",
+                *screen / *bare_screen, kGoalRatio);
   std::printf("very first start on a fresh home: window after %s ms, set-up form after %s ms\n",
               ms_text(first.window_ms).c_str(), ms_text(first.screen_ms).c_str());
   double load[3] = {0, 0, 0};
@@ -195,5 +279,8 @@ int main(int, char** argv) {
     waitpid(*bus, nullptr, 0);
   }
   qh::shell::testing::stop_display();
-  return screen_ms.size() == static_cast<std::size_t>(kRuns) && first.screen_ms ? 0 : 1;
+  const auto all = [](const std::vector<double>& values) {
+    return values.size() == static_cast<std::size_t>(kRuns);
+  };
+  return all(ours.screen_ms) && all(floor.screen_ms) && first.screen_ms ? 0 : 1;
 }
