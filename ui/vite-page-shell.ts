@@ -3,6 +3,8 @@ import { resolve } from 'node:path';
 import type { Plugin } from 'vite';
 
 const ENTRY_TAG = '<script type="module" src="/src/main.ts"></script>';
+// The calls the page makes first, without arguments, before it can show its first screen.
+const FIRST_CALLS = ['is_unlocked', 'vault_exists'];
 
 // Writes the page shell that the native window loads. The build's entry is src/main.ts itself,
 // so its start function stays exported; index.html is written from the source index.html with
@@ -23,8 +25,15 @@ export function pageShell(): Plugin {
       const styles = [...(entry.viteMetadata?.importedCss ?? [])].map(
         (file) => `<link rel="stylesheet" href="${url(file)}">`,
       );
+      // In the desktop window the script also asks the page's first questions (see the page's
+      // start), so that their answers are in while the module loads and the first frame shows
+      // the first screen; the bridge takes each reply for the first call with the same message.
+      const firstMessages = FIRST_CALLS.map((cmd) => JSON.stringify({ cmd, payload: {} }));
       const starter =
         '<script>{const target = document.currentScript.parentElement;' +
+        'const ipc = window.webkit?.messageHandlers?.ipc;' +
+        `if (ipc) window.__QH_FIRST_ANSWERS__ = new Map(${JSON.stringify(firstMessages)}.map(` +
+        '(m) => { const reply = ipc.postMessage(m); reply.catch(() => {}); return [m, reply]; }));' +
         `import(${JSON.stringify(url(entry.fileName))}).then((page) => page.start(target));}` +
         '</script>';
 

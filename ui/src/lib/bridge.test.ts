@@ -204,3 +204,37 @@ describe('channels over devhost', () => {
     channel.close();
   });
 });
+
+describe('first answers asked by the start-up script', () => {
+  const message = '{"cmd":"is_unlocked","payload":{}}';
+  const withFirstAnswer = (host: BridgeHost, reply: Promise<unknown>) => ({
+    ...host,
+    __QH_FIRST_ANSWERS__: new Map([[message, reply]]),
+  });
+
+  it('answer the first call with the same message once, parsed as any answer', async () => {
+    const postMessage = vi.fn(async (_text: string) => 'false');
+    const invoke = createInvoke(withFirstAnswer(nativeHost(postMessage), Promise.resolve('true')));
+
+    await expect(invoke('is_unlocked')).resolves.toBe(true);
+    expect(postMessage).not.toHaveBeenCalled();
+    await expect(invoke('is_unlocked')).resolves.toBe(false);
+    expect(postMessage).toHaveBeenCalledTimes(1);
+  });
+
+  it('serve no call with another message', async () => {
+    const postMessage = vi.fn(async (_text: string) => 'null');
+    const host = withFirstAnswer(nativeHost(postMessage), Promise.resolve('true'));
+
+    await expect(createInvoke(host)('is_unlocked', { x: 1 })).resolves.toBeNull();
+    expect(postMessage).toHaveBeenCalledTimes(1);
+    expect(host.__QH_FIRST_ANSWERS__.has(message)).toBe(true);
+  });
+
+  it('reject as the call itself would', async () => {
+    const rejection = Promise.reject(new Error('"Zugriff verweigert"'));
+    rejection.catch(() => {});
+    const invoke = createInvoke(withFirstAnswer(nativeHost(async () => 'true'), rejection));
+    await expect(invoke('is_unlocked')).rejects.toBe('Zugriff verweigert');
+  });
+});

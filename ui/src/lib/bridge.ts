@@ -15,6 +15,9 @@ export interface BridgeHost {
   webkit?: { messageHandlers?: { ipc?: MessageHandler } };
   location: { hash: string };
   fetch: typeof fetch;
+  // Replies to the page's first calls, posted by the start-up script of index.html while the
+  // page's module was still loading, by the message each one posted (see vite-page-shell.ts).
+  __QH_FIRST_ANSWERS__?: Map<string, Promise<unknown>>;
 }
 
 export type Invoke = <T = unknown>(cmd: string, args?: object) => Promise<T>;
@@ -38,12 +41,19 @@ function parseAnswer(cmd: string, text: string): unknown {
   }
 }
 
-function nativeInvoke(ipc: MessageHandler): Invoke {
+// The reply already asked for with `message`, taken once: a later call asks anew.
+function takeFirstAnswer(host: BridgeHost, message: string): Promise<unknown> | undefined {
+  const reply = host.__QH_FIRST_ANSWERS__?.get(message);
+  host.__QH_FIRST_ANSWERS__?.delete(message);
+  return reply;
+}
+
+function nativeInvoke(ipc: MessageHandler, host: BridgeHost): Invoke {
   return async <T>(cmd: string, args: object = {}) => {
     const message = JSON.stringify({ cmd, payload: args });
     let answer: unknown;
     try {
-      answer = await ipc.postMessage(message);
+      answer = await (takeFirstAnswer(host, message) ?? ipc.postMessage(message));
     } catch (rejection) {
       // WebKit rejects with an error object (a DOMException) whose message is the rejection's
       // JSON text; a plain text is taken as it is.
@@ -108,7 +118,7 @@ async function httpCall<T>(host: BridgeHost, cmd: string, args: object): Promise
 export function createInvoke(host: BridgeHost): Invoke {
   return <T>(cmd: string, args?: object) => {
     const ipc = host.webkit?.messageHandlers?.ipc;
-    return ipc ? nativeInvoke(ipc)<T>(cmd, args) : httpInvoke(host)<T>(cmd, args);
+    return ipc ? nativeInvoke(ipc, host)<T>(cmd, args) : httpInvoke(host)<T>(cmd, args);
   };
 }
 
