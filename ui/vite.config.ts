@@ -10,6 +10,10 @@ export default defineConfig({
     outDir: '../build',
     emptyOutDir: true,
     target: 'es2022',
+    // The stylesheet's readers: WebKitGTK from the release that matches Safari 16.4 on, which knows
+    // some properties (backdrop-filter) only with their prefix, and Chromium, which runs the tests.
+    // The minifier writes each property in the forms these need.
+    cssTarget: ['safari16.4', 'chrome111'],
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
     // The page shell is written by pageShell(); the entry keeps the start function it calls.

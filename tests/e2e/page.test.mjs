@@ -91,8 +91,9 @@ test('the page shell carries its head and mounts the page beside its start-up sc
   assert.deepEqual([...new Uint8Array(await icon.arrayBuffer()).slice(1, 4)], [0x50, 0x4e, 0x47]);
 });
 
-// The commands the page sends, in order, until it has sent `count` of them.
-async function commandsSent(url, count) {
+// The commands the page sends, in order, until it has sent `count` of them; `act` runs once the
+// page has sent `actAfter` of them.
+async function commandsSent(url, count, act = async () => {}, actAfter = 0) {
   const page = await browser.newPage();
   const sent = [];
   page.on('request', (request) => {
@@ -101,6 +102,9 @@ async function commandsSent(url, count) {
   });
   try {
     await page.goto(url);
+    const invoked = (n) => performance.getEntriesByType('resource').filter((r) => r.name.includes('/invoke/')).length >= n;
+    await page.waitForFunction(invoked, actAfter, { timeout: DEADLINE });
+    await act(page);
     await page.waitForFunction((n) => performance.getEntriesByType('resource').filter((r) => r.name.includes('/invoke/')).length >= n, count, {
       timeout: DEADLINE,
     });
@@ -110,7 +114,7 @@ async function commandsSent(url, count) {
   }
 }
 
-test('start-up asks is_unlocked first, then loads the open vault, and refreshes its codes', async (t) => {
+test('start-up asks is_unlocked first, then loads the open vault; the codes on screen are refreshed', async (t) => {
   const host = await startDevhost(t);
   assert.deepEqual(await commandsSent(host.url, 3), ['is_unlocked', 'vault_exists', 'plugin:updater|check']);
 
@@ -119,13 +123,15 @@ test('start-up asks is_unlocked first, then loads the open vault, and refreshes 
   await host.call('save_item', { item: entry('login', 'Mit Code', { totp }) });
   await host.call('save_item', { item: entry('login', 'Ohne Code') });
 
-  // The start-up round, then two ticks of the code timer: one code call each.
-  assert.deepEqual(await commandsSent(host.url, 7), [
+  // The start-up round on the vault tab, where no code shows; then the "2FA" tab with the one
+  // card: its code at once, and one call for it at each tick of the code timer.
+  const showCodes = (page) => page.getByRole('button', { name: '2FA', exact: true }).click();
+  assert.deepEqual(await commandsSent(host.url, 7, showCodes, 4), [
     'is_unlocked',
     'list_items',
-    'totp_code',
     'sync_status',
     'plugin:updater|check',
+    'totp_code',
     'totp_code',
     'totp_code',
   ]);

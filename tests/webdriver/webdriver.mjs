@@ -162,6 +162,18 @@ export class Session {
     return this.withElement(xpath, 'return arguments[0].textContent.trim();', [], deadlineMs);
   }
 
+  // Runs `fn` (a self-contained function, sent as its source text) in the page with `args`, and
+  // resolves with what its promise resolves with; its values travel as JSON.
+  async evaluate(fn, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      Promise.resolve((${fn})(...[...arguments].slice(0, -1))).then(
+        (value) => done(JSON.stringify({ value })),
+        (error) => done(JSON.stringify({ failure: String(error?.stack ?? error) })));`;
+    const answer = JSON.parse(await this.call('POST', '/execute/async', { script, args }));
+    if ('failure' in answer) throw new Error(`in the page: ${answer.failure}`);
+    return answer.value;
+  }
+
   async url() {
     return this.call('GET', '/url');
   }

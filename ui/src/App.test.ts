@@ -113,6 +113,31 @@ describe('gate screens', () => {
   });
 });
 
+describe('the master-password field', () => {
+  const focusedPlaceholder = () => (document.activeElement as HTMLInputElement | null)?.placeholder;
+
+  it.each([
+    ['the create screen', false, 'Vault einrichten'],
+    ['the unlock screen', true, 'Entsperren'],
+  ])('has the focus when %s appears', async (_, exists, heading) => {
+    const view = await renderWith({ is_unlocked: () => false, vault_exists: () => exists });
+    await until(() => expect(view.text('h1')).toBe(heading));
+    expect(focusedPlaceholder()).toBe('Master-Passwort');
+    view.destroy();
+  });
+
+  it('has the focus again when the vault is locked', async () => {
+    const view = await renderWith({ ...openVault([summary('a', 'Bank')]), lock_vault: () => null });
+    await until(() => expect(view.target.querySelector('.row')).not.toBeNull());
+    const search = view.target.querySelector('input.search') as HTMLInputElement;
+    search.focus();
+    [...view.target.querySelectorAll('button')].find((b) => b.textContent!.trim() === 'Sperren')!.click();
+    await until(() => expect(view.text('h1')).toBe('Entsperren'));
+    expect(focusedPlaceholder()).toBe('Master-Passwort');
+    view.destroy();
+  });
+});
+
 describe('entry texts from the vault', () => {
   const hostile = [
     '<script>window.__owned = 1</script>',

@@ -1,36 +1,77 @@
-// The live one-time codes: one native call per entry with a code, once a second while the main
-// screen shows. The page computes no code itself.
+// The live one-time codes: one native call per code on screen, once a second while the main screen
+// shows. The page computes no code itself.
 import type { PageState } from './state.svelte';
 import type { TotpCode } from './types';
 
 export const CODE_REFRESH_MS = 1000;
+// How many code requests a run keeps open at a time: a command the user starts meanwhile (opening
+// an entry) queues behind at most this many of them, whatever the vault holds, and the run is no
+// slower, as the next request goes out the moment an answer comes in.
+export const CODE_REQUESTS_IN_FLIGHT = 16;
 
 export class Codes {
   // Replaced whole by every refresh.
   codes = $state.raw<Record<string, TotpCode>>({});
   private timer: ReturnType<typeof setInterval> | undefined;
+  // A run is waiting for its answers; a refresh asked for meanwhile runs once it has ended.
+  private running = false;
+  private askedAgain = false;
+  // The entries whose cards are built on the "2FA" tab, in their order; empty on the vault tab.
+  private cards: string[] = [];
 
   constructor(private readonly page: PageState) {}
 
-  // Runs overlap freely; the run that finishes last sets the map. The selected entry comes
-  // first, then every listed entry with a code (search or not), each id once. The requests go
-  // out together, in that order, and the map is built in that order once every answer is in: a
-  // round trip costs milliseconds, so asking for two hundred codes one after another would take
-  // longer than the second between two runs. An id whose call fails has no code until a later
-  // run succeeds.
+  // One run at a time: a refresh asked for while a run waits for its answers (the timer's next
+  // tick, a newly selected entry) starts no second run beside it, which would only slow both, but
+  // one more run right after it, so that no code shows later than it must.
   async refreshCodes(): Promise<void> {
     if (this.page.screen !== 'app') return;
-    const { selected, itemList } = this.page.entries;
+    if (this.running) {
+      this.askedAgain = true;
+      return;
+    }
+    this.running = true;
+    try {
+      do {
+        this.askedAgain = false;
+        await this.runOnce();
+      } while (this.askedAgain && this.page.screen === 'app');
+    } finally {
+      this.running = false;
+    }
+  }
+
+  // The codes the window shows: the selected entry's and those of the cards built. Asking for
+  // every entry with a code would cost a vault of thousands of them a command per entry and second
+  // for codes nobody sees; a card that comes into view asks for its code at once.
+  showCards(ids: string[]): void {
+    this.cards = ids;
+    if (ids.some((id) => !(id in this.codes))) void this.refreshCodes();
+  }
+
+  // The selected entry comes first, then the cards built, each id once; the map is built in that
+  // order once every answer is in. An id whose call fails has no code until a later run succeeds.
+  private async runOnce(): Promise<void> {
+    const { selected } = this.page.entries;
     const ids = new Set<string>();
     if (selected?.totp) ids.add(selected.id);
-    for (const item of itemList) if (item.has_totp) ids.add(item.id);
+    for (const id of this.cards) ids.add(id);
 
     const order = [...ids];
-    const answers = await Promise.allSettled(order.map((id) => this.page.api.totpCode(id)));
+    const answers: (TotpCode | undefined)[] = new Array(order.length);
+    let next = 0;
+    const ask = async () => {
+      while (next < order.length) {
+        const i = next++;
+        // A failed call is skipped silently.
+        answers[i] = await this.page.api.totpCode(order[i]).catch(() => undefined);
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(CODE_REQUESTS_IN_FLIGHT, order.length) }, ask));
     const codes: Record<string, TotpCode> = {};
-    answers.forEach((answer, i) => {
-      // A failed call is skipped silently.
-      if (answer.status === 'fulfilled') codes[order[i]] = answer.value;
+    order.forEach((id, i) => {
+      const answer = answers[i];
+      if (answer) codes[id] = answer;
     });
     this.codes = codes;
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { filterItems, formatCode, kindIcon, newItem } from './items';
+import { barSteps, filterItems, formatCode, kindIcon, newItem } from './items';
 import type { ItemSummary } from './types';
 
 const summary = (id: string, title: string, subtitle = ''): ItemSummary => ({
@@ -76,5 +76,22 @@ describe('newItem', () => {
     const a = newItem('login');
     a.login!.custom_fields.push({ name: 'x', value: 'y', hidden: true });
     expect(newItem('login').login!.custom_fields).toEqual([]);
+  });
+});
+
+describe('barSteps', () => {
+  // A step moves the bar's edge by (change in percent) / 100 * track * pixel ratio / steps.
+  it.each([
+    ['one second of 30 on a 205 px track', 100, 96.667, 205, 1, 0, 7],
+    ['the same on a display with two device pixels per px', 100, 96.667, 205, 2, 0, 14],
+    ['a new period, back to full width', 3.333, 100, 205, 1, 0, 199],
+    ['a change that starts while the last one still runs', 96.667, 93.333, 205, 1, 3.333, 14],
+    ['no change', 50, 50, 205, 1, 0, 1],
+    ['a track not laid out yet', 100, 96.667, 0, 1, 0, 1],
+  ])('%s', (_, from, to, track, ratio, running, steps) => {
+    const count = barSteps(from, to, track, ratio, running);
+    expect(count).toBe(steps);
+    const movedPx = ((Math.abs(to - from) + Math.abs(running)) / 100) * track * ratio;
+    expect(movedPx / count).toBeLessThanOrEqual(1);
   });
 });

@@ -97,4 +97,13 @@ export function barPercent(code: TotpCode | undefined): number {
   return (code.seconds_remaining / code.period) * 100;
 }
 
+// How many steps a bar's width change of `from` to `to` percent of a `trackPx` wide track takes,
+// so that each step moves its edge by at most one device pixel: the eye sees no finer motion, and
+// every step is a repaint of the window. `alsoRunning` is the change still under way when this one
+// starts (it starts from wherever that one had got to); at least one step.
+export function barSteps(from: number, to: number, trackPx: number, pixelRatio: number, alsoRunning = 0): number {
+  const percent = Math.abs(to - from) + Math.abs(alsoRunning);
+  return Math.max(1, Math.ceil((percent / 100) * trackPx * pixelRatio));
+}
+
 export const NO_CODE = '\u00b7'.repeat(6);

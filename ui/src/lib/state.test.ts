@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { code, fakeApi, login, pending, row, totp, type Answers } from './fake-api';
+import { CODE_REQUESTS_IN_FLIGHT } from './codes.svelte';
 import { PageState } from './state.svelte';
 
 const notConnected = { connected: false, name: '', sub: '', last_revision: 0 };
@@ -34,6 +35,8 @@ describe('start-up', () => {
       checkUpdate: () => null,
     });
     const page = new PageState(api);
+    // The page reloaded on the "2FA" tab, whose card for the entry is built.
+    page.codes.showCards(['a']);
     await page.start();
     expect(page.screen).toBe('app');
     expect(page.entries.itemList.map((i) => i.id)).toEqual(['a']);
@@ -89,6 +92,7 @@ describe('start-up', () => {
     );
     await page.start();
     page.entries.itemList = [row('a', true)];
+    page.codes.showCards(['a']);
     await vi.advanceTimersByTimeAsync(2000);
     expect(totpCode).not.toHaveBeenCalled();
     page.screen = 'app';
@@ -110,6 +114,7 @@ describe('start-up', () => {
     answer.resolve(false);
     await started;
     page.entries.itemList = [row('a', true)];
+    page.codes.showCards(['a']);
     page.screen = 'app';
     await vi.advanceTimersByTimeAsync(3000);
     expect(totpCode).not.toHaveBeenCalled();
@@ -117,7 +122,7 @@ describe('start-up', () => {
 });
 
 describe('refreshCodes', () => {
-  it('asks once per id, the selected entry first, and replaces the map once every answer is in', async () => {
+  it('asks once per id, the selected entry first, then the cards built, and replaces the map once every answer is in', async () => {
     const order: string[] = [];
     const answers = new Map<string, ReturnType<typeof pending<ReturnType<typeof code>>>>();
     const page = new PageState(
@@ -130,11 +135,10 @@ describe('refreshCodes', () => {
         },
       }),
     );
-    page.screen = 'app';
-    page.entries.itemList = [row('a', true), row('x'), row('b', true), row('c', true)];
-    // The search does not narrow what is refreshed.
-    page.entries.search = 'zzz';
+    page.entries.itemList = [row('a', true), row('x'), row('b', true), row('c', true), row('d', true)];
     page.entries.selected = { ...login('c', 'c'), totp: totp() };
+    page.codes.showCards(['a', 'b', 'c']);
+    page.screen = 'app';
     const before = { b: code('999999'), gone: code('888888') };
     page.codes.codes = before;
 
@@ -151,6 +155,21 @@ describe('refreshCodes', () => {
     expect(Object.keys(page.codes.codes)).toEqual(['c', 'a']);
   });
 
+  it('asks for no code that is not on screen, and at once for a card that comes into view', async () => {
+    const totpCode = vi.fn((id: string) => code(id === 'a' ? '111111' : '222222'));
+    const page = new PageState(fakeApi({ totpCode }));
+    page.screen = 'app';
+    page.entries.itemList = [row('a', true), row('b', true)];
+    await page.codes.refreshCodes();
+    expect(totpCode).not.toHaveBeenCalled();
+    page.codes.showCards(['b']);
+    await vi.waitFor(() => expect(page.codes.codes.b?.code).toBe('222222'));
+    expect(totpCode.mock.calls).toEqual([['b']]);
+    // Cards whose codes are there already wait for the next second.
+    page.codes.showCards(['b']);
+    expect(totpCode).toHaveBeenCalledTimes(1);
+  });
+
   it('leaves the codes alone outside the main screen', async () => {
     const page = new PageState(fakeApi({}));
     page.screen = 'unlock';
@@ -160,19 +179,59 @@ describe('refreshCodes', () => {
     expect(page.codes.codes.a.code).toBe('123456');
   });
 
-  it('lets the run that finishes last set the map, even when it started first', async () => {
-    const answers = [pending<ReturnType<typeof code>>(), pending<ReturnType<typeof code>>()];
-    let call = 0;
-    const page = new PageState(fakeApi({ totpCode: () => answers[call++].promise }));
-    page.screen = 'app';
+  it('starts no run while one waits, and one more run after it when asked meanwhile', async () => {
+    const answers: ReturnType<typeof pending<ReturnType<typeof code>>>[] = [];
+    const page = new PageState(
+      fakeApi({
+        totpCode: () => {
+          answers.push(pending<ReturnType<typeof code>>());
+          return answers.at(-1)!.promise;
+        },
+      }),
+    );
     page.entries.itemList = [row('a', true)];
+    page.codes.showCards(['a']);
+    page.screen = 'app';
     const first = page.codes.refreshCodes();
-    const second = page.codes.refreshCodes();
-    answers[1].resolve(code('222222'));
-    await second;
+    await page.codes.refreshCodes();
+    await page.codes.refreshCodes();
+    expect(answers).toHaveLength(1);
     answers[0].resolve(code('111111'));
-    await first;
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
     expect(page.codes.codes.a.code).toBe('111111');
+    answers[1].resolve(code('222222'));
+    await first;
+    expect(answers).toHaveLength(2);
+    expect(page.codes.codes.a.code).toBe('222222');
+  });
+
+  it('keeps at most a fixed number of requests open, asking the next as each answer comes in', async () => {
+    const open: ReturnType<typeof pending<ReturnType<typeof code>>>[] = [];
+    const asked: string[] = [];
+    const page = new PageState(
+      fakeApi({
+        totpCode: (id: string) => {
+          asked.push(id);
+          open.push(pending<ReturnType<typeof code>>());
+          return open.at(-1)!.promise;
+        },
+      }),
+    );
+    const ids = Array.from({ length: CODE_REQUESTS_IN_FLIGHT + 5 }, (_, i) => `e${i}`);
+    page.entries.itemList = ids.map((id) => row(id, true));
+    page.codes.showCards(ids);
+    page.screen = 'app';
+    const run = page.codes.refreshCodes();
+    expect(asked).toEqual(ids.slice(0, CODE_REQUESTS_IN_FLIGHT));
+    open[3].reject('kein Secret');
+    await vi.waitFor(() => expect(asked).toHaveLength(CODE_REQUESTS_IN_FLIGHT + 1));
+    for (let i = 0; i < ids.length; ++i) {
+      await vi.waitFor(() => expect(open.length).toBeGreaterThan(i));
+      if (i !== 3) open[i].resolve(code(String(100000 + i)));
+    }
+    await run;
+    expect(asked).toEqual(ids);
+    expect(Object.keys(page.codes.codes)).toEqual(ids.filter((_, i) => i !== 3));
   });
 });
 
