@@ -1,8 +1,6 @@
 #include "app/src/lib/sync_commands.h"
 
 #include <mutex>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,35 +59,6 @@ std::optional<std::string> current_password(AppState& state) {
   return state.master_password;
 }
 
-// Items of the open vault that were saved after the handoff: new ids, or other content than
-// the copy the sync took.
-std::vector<const vault::Item*> saved_since(const vault::VaultData& held,
-                                            const vault::VaultData& handed_off) {
-  std::unordered_map<std::string_view, const vault::Item*> before;
-  for (const vault::Item& item : handed_off.items) before.insert_or_assign(item.id, &item);
-  std::vector<const vault::Item*> saved;
-  for (const vault::Item& item : held.items) {
-    auto found = before.find(item.id);
-    if (found == before.end() || *found->second != item) saved.push_back(&item);
-  }
-  return saved;
-}
-
-// What was saved since the handoff, brought into the merged vault by the merge's rules (the
-// newer item wins, nothing is removed). A save in the same second as the version it replaced
-// wins as well: it is the later one, although the clock cannot tell.
-void merge_saved_meanwhile(vault::OpenVault& merged, const vault::VaultData& held,
-                           const vault::VaultData& handed_off) {
-  for (const vault::Item* item : saved_since(held, handed_off)) {
-    const vault::Item* present = merged.get_item(item->id);
-    if (present && present->updated_at == item->updated_at && *present != *item) {
-      // Keeps the stored created_at, which the save kept as well.
-      (void)merged.update_item(*item, item->updated_at);
-    }
-  }
-  merged.merge_from(held);
-}
-
 // Brings the merged vault in place of the open one, only while a vault is open: a vault locked
 // meanwhile stays locked and its file untouched (the next sync merges again). What was saved
 // since the handoff is merged in first and a password changed meanwhile re-keys it; it is then
@@ -110,7 +79,7 @@ std::expected<std::size_t, std::string> install_merged(const shell::AppHandle& a
 
   bool reseal = false;
   if (state.open_vault->data() != handoff.data) {
-    merge_saved_meanwhile(merged, state.open_vault->data(), handoff.data);
+    merged.merge_saved_meanwhile(state.open_vault->data(), handoff.data);
     reseal = true;
   }
   if (*password != handoff.password) {

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/src/vault/open_vault.h"
 
@@ -16,6 +18,19 @@ IdIndex index_items_by_id(const std::vector<Item>& items) {
   index.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) index.insert_or_assign(items[i].id, i);
   return index;
+}
+
+// Items of `held` that were saved after `handed_off` was copied from it: new ids, or other
+// content than in the copy.
+std::vector<const Item*> saved_since(const VaultData& held, const VaultData& handed_off) {
+  std::unordered_map<std::string_view, const Item*> before;
+  for (const Item& item : handed_off.items) before.insert_or_assign(item.id, &item);
+  std::vector<const Item*> saved;
+  for (const Item& item : held.items) {
+    auto found = before.find(item.id);
+    if (found == before.end() || *found->second != item) saved.push_back(&item);
+  }
+  return saved;
 }
 
 }  // namespace
@@ -43,6 +58,17 @@ void OpenVault::merge_from(const VaultData& incoming) {
     const std::string& name = incoming.folders[k];
     if (std::ranges::find(folders, name) == folders.end()) folders.push_back(name);
   }
+}
+
+void OpenVault::merge_saved_meanwhile(const VaultData& held, const VaultData& handed_off) {
+  for (const Item* item : saved_since(held, handed_off)) {
+    const Item* present = get_item(item->id);
+    if (present && present->updated_at == item->updated_at && *present != *item) {
+      // Keeps the stored created_at, which the save kept as well.
+      (void)update_item(*item, item->updated_at);
+    }
+  }
+  merge_from(held);
 }
 
 }  // namespace qh::vault

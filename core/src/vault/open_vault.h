@@ -77,6 +77,10 @@ class OpenVault {
   // Brings every item and folder of `incoming` in; an item replaces the stored one of the same
   // id only when it is strictly newer. Nothing is removed. Linear in the number of items.
   void merge_from(const VaultData& incoming);
+  // For a vault merged from a copy of `held` taken earlier (`handed_off`): brings in what was
+  // saved into `held` since, by merge_from's rules. An item saved in the same second as the
+  // version it replaced wins as well: it is the later one, although the clock cannot tell.
+  void merge_saved_meanwhile(const VaultData& held, const VaultData& handed_off);
 
   const VaultData& data() const { return data_; }
   std::uint64_t revision() const { return revision_; }

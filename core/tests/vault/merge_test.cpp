@@ -85,5 +85,29 @@ TEST(Merge, AnEmptyOrIdenticalCopyChangesNothing) {
   EXPECT_EQ(vault.data(), before);
 }
 
+// The merged vault came from a copy holding "kopie" at second 10; meanwhile the vault it was
+// copied from (`held`) kept or saved its own version.
+TEST(MergeSavedMeanwhile, AnItemSavedSinceTheCopyAlsoWinsATieOfSeconds) {
+  struct Case {
+    Item merged, held;
+    std::string title;
+  };
+  for (const Case& c : {
+           Case{make_item("a", "dort", 10), make_item("a", "hier", 10), "hier"},
+           Case{make_item("a", "dort", 10), make_item("a", "kopie", 10), "dort"},
+           Case{make_item("a", "dort", 11), make_item("a", "hier", 10), "dort"},
+           Case{make_item("a", "dort", 10), make_item("a", "hier", 11), "hier"},
+       }) {
+    OpenVault merged = vault_holding(c.merged);
+    merged.merge_saved_meanwhile({{c.held, make_item("b", "neu", 12)}, {"F"}},
+                                 {{make_item("a", "kopie", 10)}, {}});
+    const auto& items = merged.data().items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].title, c.title) << c.merged.title << " vs " << c.held.title;
+    EXPECT_EQ(items[1].title, "neu");
+    EXPECT_EQ(merged.data().folders, std::vector<std::string>{"F"});
+  }
+}
+
 }  // namespace
 }  // namespace qh::vault
