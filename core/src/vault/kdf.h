@@ -22,10 +22,12 @@ struct KdfParams {
 // The costs of every vault this program creates: 64 MiB, 3 passes, 4 lanes.
 inline constexpr KdfParams kDefaultKdfParams{};
 
-// The largest costs a vault file (or cloud copy) may ask for, so that a hostile file cannot
-// make an unlock allocate more than 2 GiB, run more than 64 passes or start more than 255
-// threads. They keep every cost this program writes, and 131072/4/2, well inside.
-inline constexpr KdfParams kMaxStoredKdfParams{2'097'152, 64, 255};
+// The largest costs a vault file (or cloud copy) may ask for: 1 GiB, 10 passes, 16 lanes. Every
+// vault this program writes (64 MiB, 3, 4) and the costs a careful peer chooses lie well inside,
+// while the worst file they admit (1 GiB, 10 passes, one lane) derives in well under half a
+// minute and never takes more than 1 GiB. Beyond them the unlock refuses before any memory is
+// taken, and every other command need not wait behind a derivation of minutes.
+inline constexpr KdfParams kMaxStoredKdfParams{1'048'576, 10, 16};
 
 // The lower bounds of Argon2 (RFC 9106), in this order: m_cost at least 8 and at least
 // 8 x p_cost, t_cost at least 1, p_cost at least 1, p_cost below 2^24. Crypto naming the bound.

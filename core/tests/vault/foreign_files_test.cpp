@@ -65,7 +65,7 @@ TEST(ForeignFiles, OpenOrFailAsExpected) {
       {"trailing_object.qhaven", Kind::Serialization, 0, {}, {}, "trailing characters"},
       {"version_2.qhaven", Kind::UnsupportedFormat},
       {"format_case.qhaven", Kind::UnsupportedFormat},
-      {"huge_memory.qhaven", Kind::Crypto, 0, {}, {}, "maximum of 2097152 KiB"},
+      {"huge_memory.qhaven", Kind::Crypto, 0, {}, {}, "maximum of 1048576 KiB"},
       {"payload_not_vault_data.qhaven",
        Kind::Serialization,
        0,

@@ -124,13 +124,15 @@ TEST(DeriveKey, GivesTheKnownKeysOfAnIndependentImplementation) {
 TEST(StoredKdfLimits, KeepTheCostsInUseAndRefuseBeyondTheBounds) {
   EXPECT_TRUE(check_stored_kdf_limits({65536, 3, 4}));
   EXPECT_TRUE(check_stored_kdf_limits({131072, 4, 2}));
-  EXPECT_TRUE(check_stored_kdf_limits({2'097'152, 64, 255}));
+  EXPECT_TRUE(check_stored_kdf_limits({1'048'576, 10, 16}));
 
   const BadParams cases[] = {
-      {{2'097'153, 1, 1}, "m_cost 2097153 exceeds the maximum of 2097152 KiB"},
+      {{1'048'577, 1, 1}, "m_cost 1048577 exceeds the maximum of 1048576 KiB"},
+      // A hostile file that took over a minute and 2 GiB before the bound was tightened.
+      {{2'097'152, 64, 255}, "m_cost 2097152 exceeds the maximum of 1048576 KiB"},
       {{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, "m_cost 4294967295"},
-      {{65536, 65, 4}, "t_cost 65 exceeds the maximum of 64"},
-      {{65536, 3, 256}, "p_cost 256 exceeds the maximum of 255"},
+      {{65536, 11, 4}, "t_cost 11 exceeds the maximum of 10"},
+      {{65536, 3, 17}, "p_cost 17 exceeds the maximum of 16"},
   };
   for (const auto& c : cases) {
     auto checked = check_stored_kdf_limits(c.params);
