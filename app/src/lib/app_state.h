@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "app/src/sync/sign_in_slot.h"
 #include "core/src/vault/open_vault.h"
 
 namespace qh::app {
@@ -20,9 +19,6 @@ struct AppState {
 
   std::mutex master_password_mutex;
   std::optional<std::string> master_password;  // guarded by master_password_mutex
-
-  // The sign-in that holds the loopback port, if any; sync_login touches nothing else here.
-  sync::SignInSlot sign_in;
 };
 
 }  // namespace qh::app

@@ -207,7 +207,7 @@ constexpr Command kCommands[] = {
             [](Context c) { return sync_status_body(sync_status(c.app, c.services)); }),
     command("sync_login", kNoArguments, Runs::OnPool,
             [](Context c) {
-              return as_body(sync_login(c.app, c.state, c.services), account_info_body);
+              return as_body(sync_login(c.app, c.services), account_info_body);
             }),
     command("sync_logout", kNoArguments, Runs::OnMainThread,
             [](Context c) { return as_null(sync_logout(c.app, c.services)); }),

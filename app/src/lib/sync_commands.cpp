@@ -136,14 +136,14 @@ std::expected<void, std::string> sync_logout(const shell::AppHandle& app,
   return services.sessions->remove(*folder);
 }
 
-std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle& app, AppState& state,
+std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle& app,
                                                    const Services& services) {
   auto folder = app.app_data_dir();
   if (!folder) return std::unexpected(std::move(folder.error()));
   return run_worker<AccountInfo>([&]() -> std::expected<AccountInfo, std::string> {
     auto session =
         sync::run_login(*services.sessions, *folder, services.endpoints, sign_in_options(services),
-                        state.sign_in, *services.random, services.clock_or_system());
+                        *services.random, services.clock_or_system());
     if (!session) return std::unexpected(std::move(session.error()));
     sys::wipe(session->access_token);
     sys::wipe(session->refresh_token);

@@ -17,10 +17,10 @@ SyncStatus sync_status(const shell::AppHandle& app, const Services& services);
 // Forgets the stored session on this machine; no session is success.
 std::expected<void, std::string> sync_logout(const shell::AppHandle& app, const Services& services);
 
-// The sign-in in the browser, run on the blocking pool. A sign-in that still waits for its
-// callback is ended first ("Anmeldung abgebrochen."). Only the account's sub and name leave;
-// the tokens stay in the session file.
-std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle& app, AppState& state,
+// The sign-in in the browser, run on the blocking pool. While a sign-in waits for its callback
+// a second one fails with the port text. Only the account's sub and name leave; the tokens
+// stay in the session file.
+std::expected<AccountInfo, std::string> sync_login(const shell::AppHandle& app,
                                                    const Services& services);
 
 // The sync with the cloud copy, run on the blocking pool. The merged vault is installed and

@@ -74,20 +74,17 @@ std::expected<AccountIdentity, std::string> fetch_userinfo(const ServiceEndpoint
 std::expected<Session, std::string> run_login(const SessionStore& sessions,
                                               const std::filesystem::path& data_folder,
                                               const ServiceEndpoints& endpoints,
-                                              const SignInOptions& options, SignInSlot& slot,
+                                              const SignInOptions& options,
                                               sys::RandomSource& random, const Clock& clock) {
   // Steps 1 to 3: the verifier, its challenge, the state.
   std::optional<PkceValues> pkce = make_pkce_values(random);
   if (!pkce) return fail(kRandomMissing);
 
-  // A sign-in of this program that still waits is ended first, so that this one gets the port.
-  SignInSlot::Turn turn = slot.take();
   auto listener = net::LoopbackListener::bind(options.port);
   if (!listener) {
     return std::unexpected("Loopback-Port " + std::to_string(options.port) +
                            " belegt: " + listener.error());
   }
-  turn.when_stopped([canceller = listener->canceller()] { canceller->cancel(); });
   const std::string redirect_uri = redirect_uri_for(listener->port());
 
   const std::string url =
@@ -96,7 +93,7 @@ std::expected<Session, std::string> run_login(const SessionStore& sessions,
     return std::unexpected("Browser konnte nicht geöffnet werden: " + opened.error());
   }
 
-  // Without a callback in time, or when a newer sign-in takes over, this one gives up.
+  // Without a callback in time this one gives up.
   const auto deadline = std::chrono::steady_clock::now() + options.wait_bound;
   auto callback = listener->wait_for_callback(deadline);
   if (!callback) return fail(kSignInCancelled);

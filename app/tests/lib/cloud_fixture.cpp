@@ -136,36 +136,41 @@ std::vector<std::string> CloudHarness::titles() const {
 
 void CloudHarness::use_stand_in_browser(std::string mode) {
   h.services.sign_in.port = 0;
-  const std::string log_setting = "QH_BROWSER_LOG=" + (browser_dir_.path() / "log").string();
-  h.services.sign_in.open_url = [this, mode = "QH_BROWSER_MODE=" + mode, log_setting](
-                                    const std::string& url) -> std::expected<void, std::string> {
+  h.services.sign_in.open_url =
+      [this, mode = std::move(mode)](const std::string& url) -> std::expected<void, std::string> {
     {
       std::lock_guard lock(opened_mutex_);
       opened_.push_back(url);
     }
     opened_changed_.notify_all();
-    const std::string redirect =
-        "http://127.0.0.1:" + std::to_string(redirect_port(url)) + "/callback";
-    if (std::string refused = fakes.set_settings(R"({"redirect_uri":")" + redirect + R"("})");
-        !refused.empty()) {
-      return std::unexpected(refused);
-    }
-    std::vector<std::string> env_text = {mode, log_setting};
-    std::vector<char*> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) env.push_back(*entry);
-    for (std::string& entry : env_text) env.push_back(entry.data());
-    env.push_back(nullptr);
-    std::string program = fakes::FakeServices::stand_in_browser().string();
-    std::string arg = url;
-    char* const argv[] = {program.data(), arg.data(), nullptr};
-    pid_t child = -1;
-    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, env.data()) != 0) {
-      return std::unexpected(std::string("the stand-in browser did not start"));
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return {};
+    return browse(url, mode);
   };
+}
+
+std::expected<void, std::string> CloudHarness::browse(const std::string& url,
+                                                      const std::string& mode) {
+  const std::string redirect =
+      "http://127.0.0.1:" + std::to_string(redirect_port(url)) + "/callback";
+  if (std::string refused = fakes.set_settings(R"({"redirect_uri":")" + redirect + R"("})");
+      !refused.empty()) {
+    return std::unexpected(refused);
+  }
+  std::vector<std::string> env_text = {"QH_BROWSER_MODE=" + mode,
+                                       "QH_BROWSER_LOG=" + (browser_dir_.path() / "log").string()};
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) env.push_back(*entry);
+  for (std::string& entry : env_text) env.push_back(entry.data());
+  env.push_back(nullptr);
+  std::string program = fakes::FakeServices::stand_in_browser().string();
+  std::string arg = url;
+  char* const argv[] = {program.data(), arg.data(), nullptr};
+  pid_t child = -1;
+  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, env.data()) != 0) {
+    return std::unexpected(std::string("the stand-in browser did not start"));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {};
 }
 
 std::vector<std::string> CloudHarness::opened_urls() {

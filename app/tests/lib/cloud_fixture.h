@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <expected>
 #include <future>
 #include <mutex>
 #include <string>
@@ -63,6 +64,8 @@ class CloudHarness {
   // Signs in through the stand-in browser in `mode` (see tests/fakes/README.md), on a port
   // the system picks; the account service is told the redirect URI that the sign-in chose.
   void use_stand_in_browser(std::string mode);
+  // Lets the stand-in browser visit `url` in `mode` now, as a user finishing an open tab.
+  std::expected<void, std::string> browse(const std::string& url, const std::string& mode);
   // The URLs the sign-in asked to open, oldest first.
   std::vector<std::string> opened_urls();
   // Waits until the sign-in has asked to open `count` URLs.

@@ -119,18 +119,28 @@ TEST_F(SignIn, WithoutACallbackTheWaitEndsAtItsBoundAndFreesThePort) {
       << "the port is still held";
 }
 
-TEST_F(SignIn, ASecondSignInEndsTheWaitingOneAndProceeds) {
+TEST_F(SignIn, ASecondSignInFailsWithThePortTextWhileTheFirstKeepsWaiting) {
+  std::uint16_t port = 0;
+  {
+    auto probe = net::LoopbackListener::bind(0);
+    ASSERT_TRUE(probe) << probe.error();
+    port = probe->port();
+  }
   c.use_stand_in_browser("never");
+  c.h.services.sign_in.port = port;
   auto first = c.start("sync_login");
   ASSERT_TRUE(c.wait_for_opened(1));
-  c.use_stand_in_browser("follow");
-  auto second = c.start("sync_login");
-  EXPECT_EQ(first.wait().rejection_text(), "Anmeldung abgebrochen.");
-  auto out = second.wait();
+
+  EXPECT_EQ(c.start("sync_login").wait().rejection_text(),
+            "Loopback-Port " + std::to_string(port) + " belegt: Address already in use");
+  EXPECT_EQ(c.opened_urls().size(), 1u) << "the second sign-in opened the browser";
+
+  // The user finishes the first sign-in's tab: that one, still waiting, signs in.
+  ASSERT_TRUE(c.browse(c.opened_urls()[0], "follow"));
+  auto out = first.wait();
   ASSERT_TRUE(out.ok) << out.json;
   EXPECT_EQ(out.json, kAccountInfo);
-  // The ended sign-in was answered once, not again when the second one finished.
-  EXPECT_EQ(first.wait().answer_count, 1u);
+  EXPECT_EQ(out.answer_count, 1u);
 }
 
 TEST_F(SignIn, AHeldPortFailsTheSignInBeforeTheBrowserOpens) {
