@@ -130,14 +130,16 @@ struct Transfer {
   BodySink* sink = nullptr;     // streaming, or
   std::string* body = nullptr;  // into memory
 
+  bool carries_body = false;  // POST or PUT
   Clock::time_point head_deadline;
   Clock::time_point body_deadline;
+  Clock::time_point last_byte;  // of the body, or the end of the head
   bool head_done = false;
   bool location_seen = false;
   int status = 0;
   std::uint64_t received = 0;
 
-  enum class Stop : std::uint8_t { None, FailureStatus, TooLarge, Aborted };
+  enum class Stop : std::uint8_t { None, FailureStatus, TooLarge, Aborted, BodyDroppingRedirect };
   Stop stop = Stop::None;
 };
 
@@ -152,10 +154,17 @@ bool followed_redirect(int status, bool location_seen) {
   return status >= 300 && status <= 399 && status != 304 && location_seen;
 }
 
+// libcurl follows these with the same method but without the body: an upload would "succeed"
+// with nothing uploaded. 307 and 308 send the body again.
+bool drops_the_body(int status) {
+  return status == 301 || status == 302 || status == 303;
+}
+
 // Called once the final reply's head is complete: decides whether its body is read at all.
 bool accept_head(Transfer& t) {
   t.head_done = true;
-  t.body_deadline = Clock::now() + t.options->body_limit;
+  t.last_byte = Clock::now();
+  t.body_deadline = t.last_byte + t.options->body_limit;
   t.status = response_code(t.easy);
   if (t.status < 200 || t.status > 299) {
     t.stop = Transfer::Stop::FailureStatus;
@@ -188,6 +197,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     t.location_seen = true;
   } else if (line == "\r\n" || line == "\n") {
     const int status = response_code(t.easy);
+    if (t.carries_body && followed_redirect(status, t.location_seen) && drops_the_body(status)) {
+      t.stop = Transfer::Stop::BodyDroppingRedirect;
+      return 0;
+    }
     if (status >= 200 && !followed_redirect(status, t.location_seen) && !t.head_done) {
       if (!accept_head(t)) return 0;
     }
@@ -200,6 +213,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   const std::size_t length = size * count;
   // A 3xx that libcurl chose not to follow, although it carried a location.
   if (!t.head_done && !accept_head(t)) return 0;
+  t.last_byte = Clock::now();
   t.received += length;
   if (t.received > t.options->max_body_bytes) {
     t.stop = Transfer::Stop::TooLarge;
@@ -289,6 +303,7 @@ std::expected<int, Failure> run(const Request& request, const ClientOptions& opt
   t.easy = h.easy();
   t.sink = sink;
   t.body = body;
+  t.carries_body = request.method != Method::Get;
   t.head_deadline = Clock::now() + options.head_limit;
   if (!configure(h, request, options, t))
     return std::unexpected(failure(Failure::Kind::Build, kBuildText));
@@ -296,13 +311,17 @@ std::expected<int, Failure> run(const Request& request, const ClientOptions& opt
     return std::unexpected(failure(Failure::Kind::Client, "libcurl could not start a transfer"));
 
   bool timed_out = false;
+  bool stalled = false;
   int running = 1;
   while (true) {
     if (curl_multi_perform(h.multi(), &running) != CURLM_OK) break;
     if (running == 0) break;
-    const Clock::time_point deadline = t.head_done ? t.body_deadline : t.head_deadline;
+    Clock::time_point deadline = t.head_done ? t.body_deadline : t.head_deadline;
+    const bool watch_stall = t.head_done && options.stall_limit;
+    if (watch_stall) deadline = std::min(deadline, t.last_byte + *options.stall_limit);
     const Clock::time_point now = Clock::now();
     if (now >= deadline) {
+      stalled = watch_stall && now >= t.last_byte + *options.stall_limit;
       timed_out = true;
       break;
     }
@@ -318,6 +337,7 @@ std::expected<int, Failure> run(const Request& request, const ClientOptions& opt
   }
 
   if (timed_out) {
+    if (stalled) return std::unexpected(failure(Failure::Kind::Stalled, kDecodeText));
     if (t.head_done) return std::unexpected(failure(Failure::Kind::Decode, kDecodeText));
     return std::unexpected(with_url(Failure::Kind::Send, "error sending request", request.url));
   }
@@ -328,6 +348,9 @@ std::expected<int, Failure> run(const Request& request, const ClientOptions& opt
       return std::unexpected(failure(Failure::Kind::TooLarge, kDecodeText));
     case Transfer::Stop::Aborted:
       return std::unexpected(failure(Failure::Kind::Aborted, kBodyText));
+    case Transfer::Stop::BodyDroppingRedirect:
+      return std::unexpected(
+          with_url(Failure::Kind::Redirect, "error following redirect", request.url));
     case Transfer::Stop::None:
       break;
   }

@@ -25,6 +25,9 @@ struct ClientOptions {
   std::chrono::milliseconds head_limit = kDefaultTimeLimit;
   // From the end of the head to the last byte of the body.
   std::chrono::milliseconds body_limit = kDefaultTimeLimit;
+  // When set, a body that brings no byte for this long ends the transfer (Failure::Stalled),
+  // however much of body_limit is left: for long downloads, whose whole-body bound is generous.
+  std::optional<std::chrono::milliseconds> stall_limit;
   // Refuses plain http for the first URL ("builder error") and on every redirect.
   bool https_only = false;
   // A PEM file of trusted certificates in place of the system store (empty: the system store).
@@ -76,8 +79,10 @@ struct Failure {
   enum class Kind : std::uint8_t {
     Build,     // "builder error": bad URL or header value, or http refused in https-only mode
     Send,      // "error sending request for url (URL)": no reply head (time limit included)
-    Redirect,  // "error following redirect for url (URL)"
+    Redirect,  // "error following redirect for url (URL)"; also a 301, 302 or 303 to a request
+               // with a body, which would be sent again without it
     Decode,    // "error decoding response body": body not read in time, or not the JSON expected
+    Stalled,   // "error decoding response body": no byte for ClientOptions::stall_limit
     Body,      // "request or response body error": the connection failed while reading the body
     TooLarge,  // "error decoding response body": the body passed ClientOptions::max_body_bytes
     Aborted,   // "request or response body error": the body sink asked to stop

@@ -201,6 +201,61 @@ TEST(HttpClient, ARedirectToABadTargetIsARedirectError) {
   }
 }
 
+// A redirect that would repeat an upload without its body ends it; one that sends the body
+// again is followed.
+TEST(HttpClient, ARequestWithABodyIsNeverSentOnWithoutIt) {
+  for (const Method method : {Method::Put, Method::Post}) {
+    for (const int status : {301, 302, 303, 307, 308}) {
+      SCOPED_TRACE(std::to_string(status) + (method == Method::Put ? " PUT" : " POST"));
+      TestServer server([&](const Received& request, Peer& peer) {
+        if (request.target == "/moved") {
+          peer.write(reply(status, "", "Location: /stored\r\n"));
+        } else {
+          peer.write(reply(200, "{\"revision\":0}"));
+        }
+      });
+      Request upload;
+      upload.method = method;
+      upload.url = server.url("/moved");
+      set_json_body(upload, "{\"vault\":\"sealed\"}");
+      auto response = send(upload);
+      const auto received = server.received();
+      if (status >= 307) {
+        ASSERT_TRUE(response) << response.error().text;
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[1].body, upload.body);
+      } else {
+        ASSERT_FALSE(response);
+        EXPECT_EQ(response.error().kind, Failure::Kind::Redirect);
+        EXPECT_EQ(response.error().text,
+                  "error following redirect for url (" + server.url("/moved") + ")");
+        EXPECT_EQ(received.size(), 1u) << "the request went on without its body";
+      }
+    }
+  }
+}
+
+TEST(HttpClient, ABodyThatFallsSilentEndsAtTheStallBoundButAMovingOneArrives) {
+  TestServer server([](const Received& request, Peer& peer) {
+    peer.write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");
+    const int pieces = request.target == "/moving" ? 10 : 2;
+    drip(peer, pieces, 100ms);
+    if (request.target != "/moving") peer.wait_for_close(5s);
+  });
+  ClientOptions options;
+  options.body_limit = 10s;
+  options.stall_limit = 400ms;
+  auto silent = send(get(server.url("/silent")), options);
+  ASSERT_FALSE(silent);
+  EXPECT_EQ(silent.error().kind, Failure::Kind::Stalled);
+  EXPECT_EQ(silent.error().text, "error decoding response body");
+
+  // Ten pieces over a second: longer than the stall bound in all, never silent that long.
+  auto moving = send(get(server.url("/moving")), options);
+  ASSERT_TRUE(moving) << moving.error().text;
+  EXPECT_EQ(moving->body, "xxxxxxxxxx");
+}
+
 TEST(HttpClient, SendsTheHeadersItShouldAndNoOthers) {
   TestServer server([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
   Request put;
