@@ -38,6 +38,11 @@ std::string too_large(std::uint64_t limit) {
   return "the update is larger than " + std::to_string(limit) + " bytes";
 }
 
+std::string stalled(std::chrono::milliseconds limit) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+  return "the download stalled: no data for " + std::to_string(seconds) + " seconds";
+}
+
 // Collects the package while it arrives, hashing it for the signature on the way, and stops a
 // body that outgrows what was announced or allowed.
 class PackageSink final : public net::BodySink {
@@ -189,11 +194,14 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::fetch_verified(
 
   const net::Request request = get(release.url, "application/octet-stream");
   PackageSink sink(*verifier, listener, config_.max_package_bytes);
-  const auto status =
-      net::send_streaming(request, sink,
-                          https_only(config_, config_.download_head_limit,
-                                     config_.download_body_limit, config_.max_package_bytes));
+  net::ClientOptions options = https_only(config_, config_.download_head_limit,
+                                          config_.download_body_limit, config_.max_package_bytes);
+  options.stall_limit = config_.download_stall_limit;
+  const auto status = net::send_streaming(request, sink, options);
   if (sink.refusal()) return std::unexpected(*sink.refusal());
+  if (!status && status.error().kind == net::Failure::Kind::Stalled) {
+    return std::unexpected(stalled(config_.download_stall_limit));
+  }
   if (!status && status.error().kind == net::Failure::Kind::TooLarge) {
     return std::unexpected(too_large(config_.max_package_bytes));
   }

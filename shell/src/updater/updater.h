@@ -28,8 +28,11 @@ struct UpdaterConfig {
   std::string running_version = std::string(kRunningVersion);
   std::chrono::milliseconds check_limit{20'000};
   std::chrono::milliseconds download_head_limit{20'000};
-  // A whole package on a slow line; a server that stalls is cut off here.
+  // A whole package on a slow line.
   std::chrono::milliseconds download_body_limit{15 * 60'000};
+  // A download that brings no byte for this long has stalled and ends, so the page does not
+  // show an install in progress for a quarter of an hour.
+  std::chrono::milliseconds download_stall_limit{30'000};
   std::uint64_t max_manifest_bytes = 1 << 20;
   std::uint64_t max_package_bytes = 512ull << 20;
 };

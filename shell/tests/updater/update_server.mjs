@@ -7,7 +7,8 @@
 //   {"status": 200, "body": "text" | "file": "path",
 //    "announce": N (Content-Length to send; default the body's length; null: none),
 //    "cut": N (close after N body bytes), "endless": true (body without end),
-//    "stall": "head" | "body" (say nothing more, before the head or after it)}
+//    "stall": "head" | "body" (say nothing more, before the head or after it),
+//    "drip": {"pieces": N, "pause": MS} (the body in N pieces, MS milliseconds apart)}
 // Prints {"port": N} once it listens.
 import { readFileSync } from 'node:fs';
 import tls from 'node:tls';
@@ -24,6 +25,20 @@ function reply(socket, route) {
   if (route.location) head += `Location: ${route.location}\r\n`;
   socket.write(head + '\r\n');
   if (route.stall === 'body') return;
+  if (route.drip) {
+    const { pieces, pause } = route.drip;
+    const size = Math.ceil(body.length / pieces);
+    let sent = 0;
+    const next = () => {
+      if (!socket.writable) return;
+      if (sent + size >= body.length) return socket.end(body.subarray(sent));
+      socket.write(body.subarray(sent, sent + size));
+      sent += size;
+      setTimeout(next, pause);
+    };
+    next();
+    return;
+  }
   if (route.endless) {
     const piece = Buffer.alloc(64 * 1024, 0x41);
     const pump = () => {

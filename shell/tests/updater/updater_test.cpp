@@ -97,6 +97,7 @@ class UpdaterTest : public ::testing::Test {
     c.check_limit = 5s;
     c.download_head_limit = 5s;
     c.download_body_limit = 3s;
+    c.download_stall_limit = 2s;
     c.max_manifest_bytes = 64 << 10;
     c.max_package_bytes = 4 << 20;
     return c;
@@ -259,7 +260,8 @@ TEST_F(UpdaterTest, AFailedDownloadLeavesTheProgramAsItWas) {
        "the update's signature does not match the downloaded file"},
       {good, R"({"endless":true})", "the update is larger than 4194304 bytes"},
       {good, R"({"body":"x","announce":5000000000})", "the update is larger than 4194304 bytes"},
-      {good, package_file_route(R"(,"stall":"body")"), "error decoding response body"},
+      {good, package_file_route(R"(,"stall":"body")"),
+       "the download stalled: no data for 2 seconds"},
       {good, R"({"status":404})", "the update server answered 404 Not Found"},
   };
   for (const auto& c : cases) {
@@ -277,6 +279,17 @@ TEST_F(UpdaterTest, AFailedDownloadLeavesTheProgramAsItWas) {
     EXPECT_EQ(read_file(target), "old program") << c.package_route;
     EXPECT_EQ(entries_in(install_dir), 1u) << c.package_route;
   }
+}
+
+// The stall bound is a bound on silence, not on the whole download.
+TEST_F(UpdaterTest, ASlowButMovingDownloadCompletes) {
+  serve(manifest("0.3.0", key_->sign(package)),
+        package_file_route(R"(,"drip":{"pieces":8,"pause":250})"));
+  Updater updater(config());
+  ASSERT_TRUE(updater.check());
+  const auto done = updater.download_and_install(1, [](const DownloadEvent&) {});
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(read_file(target), package_bytes);
 }
 
 TEST(DownloadEvents, HaveTheFormThePageReads) {
