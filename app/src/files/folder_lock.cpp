@@ -11,8 +11,8 @@
 
 #include "app/src/files/data_dir.h"
 #include "app/src/files/quoted_path.h"
-#include "app/src/files/whole_file.h"
 #include "platform/src/os_error.h"
+#include "platform/src/replace_file.h"
 
 namespace qh::files {
 
@@ -28,7 +28,7 @@ void remove_stale_temporaries(int folder_fd) {
     return;
   }
   while (const dirent* entry = ::readdir(listing)) {
-    if (!is_temporary_file_name(entry->d_name)) continue;
+    if (!platform::is_temporary_file_name(entry->d_name)) continue;
     struct stat info {};
     if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(info.st_mode)) ::unlinkat(folder_fd, entry->d_name, 0);

@@ -10,20 +10,14 @@
 
 namespace qh::files {
 
-// Replaces `target` with exactly `bytes`, or leaves the previous file as it was: the bytes go to
-// a new temporary file (mode 0600) in the same folder, which is synced and renamed over the
-// target, and then the folder itself is synced. Success means the target holds the new bytes;
-// failure means the target is exactly what it was before the call (or still absent), and the
-// temporary file is removed. Once the rename has happened the call succeeds: a failing sync of
-// the folder after it is not reported. Errors as the display text of the file-system error.
+// Replaces the file at `target` with exactly `bytes` (mode 0600), or leaves the previous file as
+// it was, as platform::replace_file does: a symbolic link stays and the file it names is
+// replaced, in that file's folder. Errors as the display text of the file-system error; a
+// dangling link is "No such file or directory (os error 2)".
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::span<const std::uint8_t> bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::string_view bytes);
-
-// Whether `name` is one of the temporary names that write_file_atomically gives its files: what
-// a write ended part-way (a killed process) can leave behind in the target's folder.
-bool is_temporary_file_name(std::string_view name);
 
 // The largest file that read_file and read_text_file read unless told otherwise.
 inline constexpr std::size_t kMaxReadBytes = std::size_t{1} << 30;

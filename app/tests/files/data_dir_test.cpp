@@ -5,12 +5,12 @@
 
 #include <fstream>
 
-#include "app/tests/files/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace qh::files {
 namespace {
 
-using testing::TempFolder;
+using tests::TempFolder;
 
 mode_t mode_of(const std::filesystem::path& path) {
   struct stat info {};

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "app/src/files/whole_file.h"
-#include "app/tests/files/temp_folder.h"
+#include "platform/src/replace_file.h"
+#include "tests/temp_folder.h"
 
 namespace qh::files {
 namespace {
 
-using testing::names_in;
-using testing::TempFolder;
+using tests::names_in;
+using tests::TempFolder;
 
 std::string in_use_text(const std::filesystem::path& folder) {
   return "Der Datenordner „" + folder.string() +
@@ -92,7 +93,7 @@ TEST(DataFolderLock, TemporaryFilesOfAKilledSaveGoWhenTheFolderIsLocked) {
   const auto left = names_in(root.path());
   ASSERT_EQ(left.size(), 3u);
   for (const auto& name : left) {
-    EXPECT_TRUE(name == "vault.qhaven" || is_temporary_file_name(name)) << name;
+    EXPECT_TRUE(name == "vault.qhaven" || platform::is_temporary_file_name(name)) << name;
   }
 
   auto locked = lock_data_folder(root.path());

@@ -10,13 +10,13 @@
 #include <csignal>
 #include <fstream>
 
-#include "app/tests/files/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace qh::files {
 namespace {
 
-using testing::names_in;
-using testing::TempFolder;
+using tests::names_in;
+using tests::TempFolder;
 
 std::string contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@ using testing_support::CommandHarness;
 using testing_support::file_revision;
 using testing_support::kMasterPasswordArgs;
 using testing_support::read_file;
+using testing_support::TempDir;
 
 std::string save_payload(const std::string& id, const std::string& note) {
   return R"({"item":{"id":")" + id + R"(","kind":"note","title":"T","note":")" + note + "\"}}";
@@ -160,6 +162,44 @@ TEST(Persist, AFailingRandomSourceWritesNothing) {
   EXPECT_EQ(h.call("save_item", save_payload("", "n")).rejection_text(),
             "Zufallsquelle nicht verfügbar");
   EXPECT_EQ(read_file(h.vault_file()), before);
+}
+
+// People keep the vault in a folder that another tool syncs, with a link to it in the data
+// folder: every save must reach that file, and the link must stay.
+TEST(Persist, AVaultFileThatIsALinkKeepsReceivingSaves) {
+  CommandHarness h;
+  TempDir synced;
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
+  const auto file = synced.path() / "vault.qhaven";
+  std::filesystem::rename(h.vault_file(), file);
+  std::filesystem::create_symlink(file, h.vault_file());
+  const std::uint64_t before = file_revision(file);
+
+  ASSERT_TRUE(h.call("save_item", save_payload("n1", "through the link")).ok);
+  ASSERT_TRUE(h.call("save_item", save_payload("n2", "again")).ok);
+  EXPECT_TRUE(std::filesystem::is_symlink(h.vault_file()));
+  EXPECT_EQ(std::filesystem::read_symlink(h.vault_file()), file);
+  EXPECT_EQ(file_revision(file), before + 2);
+  h.call("lock_vault");
+  ASSERT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
+  EXPECT_TRUE(h.call("get_item", R"({"id":"n2"})").ok);
+}
+
+TEST(Persist, AVaultLinkThatLeadsNowhereFailsTheSaveAndKeepsTheOpenVault) {
+  CommandHarness h;
+  TempDir moved;
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
+  ASSERT_TRUE(h.call("save_item", save_payload("kept", "k")).ok);
+  std::filesystem::rename(h.vault_file(), moved.path() / "vault.qhaven");
+  const auto nowhere = moved.path() / "gone" / "vault.qhaven";
+  std::filesystem::create_symlink(nowhere, h.vault_file());
+
+  EXPECT_EQ(h.call("save_item", save_payload("new", "n")).rejection_text(),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(std::filesystem::read_symlink(h.vault_file()), nowhere);
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
+  EXPECT_TRUE(h.call("get_item", R"({"id":"kept"})").ok);
+  EXPECT_EQ(h.call("get_item", R"({"id":"new"})").rejection_text(), "Eintrag nicht gefunden.");
 }
 
 TEST(Persist, VaultPathIsTheDataFolderJoinedWithTheFileName) {

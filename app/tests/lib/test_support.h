@@ -13,10 +13,10 @@
 #include "app/src/lib/app_state.h"
 #include "app/src/lib/services.h"
 #include "app/src/sync/clock.h"
-#include "app/tests/files/temp_folder.h"
 #include "core/src/sys/random.h"
 #include "shell/src/ipc/blocking_pool.h"
 #include "shell/src/ipc/call.h"
+#include "tests/temp_folder.h"
 
 namespace qh::app::testing_support {
 
@@ -45,7 +45,7 @@ inline constexpr const char* kIdentifier = "org.quillhaven.test";
 inline constexpr const char* kMasterPasswordArgs = R"({"masterPassword":"correct horse"})";
 
 // A fresh data folder below the system's temporary folder, removed again at the end.
-using TempDir = files::testing::TempFolder;
+using TempDir = tests::TempFolder;
 
 class FixedClock final : public sync::Clock {
  public:

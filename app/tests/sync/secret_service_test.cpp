@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "app/src/sync/session_store.h"
-#include "app/tests/files/temp_folder.h"
 #include "core/src/text/base64.h"
+#include "tests/temp_folder.h"
 
 namespace qh::sync {
 namespace {
 
-using files::testing::TempFolder;
+using tests::TempFolder;
 
 // A schema of its own for every test, so that tests sharing the keyring do not meet.
 std::string fresh_identifier() {

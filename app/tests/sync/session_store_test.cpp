@@ -8,16 +8,16 @@
 
 #include "app/src/sync/session_json.h"
 #include "app/src/sync/token_seal.h"
-#include "app/tests/files/temp_folder.h"
 #include "app/tests/sync/fake_key_stores.h"
+#include "tests/temp_folder.h"
 
 namespace qh::sync {
 namespace {
 
-using files::testing::TempFolder;
 using testing::FailingRandom;
 using testing::MemoryKeyStore;
 using testing::UnreachableKeyStore;
+using tests::TempFolder;
 
 const Session kSession{
     "sub-1", "Ann Example", "access-token-value-123", "refresh-token-value-456", 1700000570, 17};
@@ -175,6 +175,17 @@ TEST_F(SessionStoreTest, FileSystemFailuresGiveTheSystemText) {
   ASSERT_FALSE(blocked_save);
   EXPECT_EQ(blocked_save.error(), "Not a directory (os error 20)");
   EXPECT_EQ(store_.load(blocked), std::nullopt);
+}
+
+TEST_F(SessionStoreTest, ASessionFileThatIsALinkIsWrittenThrough) {
+  TempFolder elsewhere;
+  const auto target = elsewhere.path() / "sync_session.json";
+  std::filesystem::create_symlink(target, file());
+  write_file("{}");
+  ASSERT_TRUE(store_.save(data_folder_, kSession));
+  EXPECT_TRUE(std::filesystem::is_symlink(file()));
+  EXPECT_EQ(store_.load(data_folder_), kSession);
+  EXPECT_EQ(tests::names_in(elsewhere.path()), std::vector<std::string>{"sync_session.json"});
 }
 
 TEST_F(SessionStoreTest, RemoveDeletesTheFile) {

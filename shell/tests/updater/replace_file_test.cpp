@@ -43,6 +43,25 @@ TEST(ReplaceExecutable, PutsTheNewBytesInPlaceWithTheOldMode) {
   }
 }
 
+// A program reached through a link (a folder of links on the search path) is updated where the
+// link points: the link keeps working, and nothing is left beside it.
+TEST(ReplaceExecutable, ALinkedProgramIsReplacedWhereTheLinkPoints) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path() / "opt");
+  std::filesystem::create_directory(folder.path() / "bin");
+  const auto program = folder.path() / "opt" / "quillhaven";
+  write_file(program, "old program");
+  ASSERT_EQ(::chmod(program.c_str(), 0750), 0);
+  const auto link = folder.path() / "bin" / "quillhaven";
+  std::filesystem::create_symlink("../opt/quillhaven", link);
+  ASSERT_TRUE(replace_executable(link, bytes_of("new program")));
+  EXPECT_EQ(read_file(program), "new program");
+  EXPECT_EQ(mode_of(program), 0750u);
+  EXPECT_EQ(std::filesystem::read_symlink(link), "../opt/quillhaven");
+  EXPECT_EQ(entries_in(folder.path() / "bin"), 1u);
+  EXPECT_EQ(entries_in(folder.path() / "opt"), 1u);
+}
+
 TEST(ReplaceExecutable, RefusesAMissingTargetOrAFolderInItsPlace) {
   TempFolder folder;
   EXPECT_FALSE(replace_executable(folder.path() / "absent", bytes_of("x")));
