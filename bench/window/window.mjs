@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync }
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { newSession, startDriver, startXvfb } from '../../tests/webdriver/webdriver.mjs';
+import { newSession, startDisplay, startDriver } from '../../tests/webdriver/webdriver.mjs';
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const PASSWORD = 'Korrekt-Pferd-Batterie-Heftklammer';
@@ -40,7 +40,7 @@ export async function measurePrograms({ measure, print, heading, brief }) {
       print(result);
     }
   } finally {
-    xvfb?.server.kill('SIGTERM');
+    displayServer?.server.kill('SIGTERM');
   }
   if (programs.length > 1) {
     console.log(`side by side (${heading}):`);
@@ -50,12 +50,12 @@ export async function measurePrograms({ measure, print, heading, brief }) {
 }
 
 let display;
-let xvfb;
+let displayServer;
 
 async function sharedDisplay() {
   if (!display) {
-    xvfb = startXvfb();
-    display = await xvfb.display;
+    displayServer = startDisplay();
+    display = await displayServer.display;
   }
   return display;
 }
