@@ -22,7 +22,7 @@
 #include "app/src/sync/session_store.h"
 #include "core/src/vault/kdf.h"
 #include "core/src/vault/open_vault.h"
-#include "tests/fakes/fake_services.h"
+#include "harness/fake_services.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include <webkit/webkit.h>
 
 #include "bench/window_watch.h"
+#include "harness/reporting_daemon.h"
+#include "harness/xvfb.h"
 #include "shell/src/gtk/painting.h"
-#include "shell/tests/gtk/reporting_daemon.h"
-#include "shell/tests/gtk/xvfb.h"
 
 namespace {
 

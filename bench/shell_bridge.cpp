@@ -17,12 +17,12 @@
 #include "app/src/startup/build_context.h"
 #include "app/src/sync/session_store.h"
 #include "core/src/json/parse.h"
+#include "harness/xvfb.h"
 #include "shell/src/assets/embedded.h"
 #include "shell/src/gtk/app.h"
 #include "shell/src/gtk/opener.h"
 #include "shell/src/plugins/process.h"
 #include "shell/src/plugins/updater_plugin.h"
-#include "shell/tests/gtk/xvfb.h"
 
 namespace {
 

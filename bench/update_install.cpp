@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/src/json/writer.h"
+#include "harness/https_fixture.h"
 #include "net/src/http_client.h"
 #include "shell/src/updater/updater.h"
-#include "shell/tests/updater/https_fixture.h"
 
 namespace {
 

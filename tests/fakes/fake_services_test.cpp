@@ -1,6 +1,6 @@
 // The native helper against the real fake services: start, switches, log, stored vaults, stop.
 
-#include "tests/fakes/fake_services.h"
+#include "harness/fake_services.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/tests/lib/test_support.h"
-#include "tests/fakes/fake_services.h"
+#include "harness/fake_services.h"
 
 namespace qh::app::testing_support {
 

@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "core/src/json/parse.h"
+#include "harness/source_dir.h"
 #include "shell/src/plugins/updater_plugin.h"
 #include "shell/src/updater/updater.h"
-#include "tests/source_dir.h"
 
 namespace qh::app {
 namespace {

@@ -13,7 +13,7 @@
 #include "core/src/vault/kdf.h"
 #include "core/src/vault/open_vault.h"
 #include "core/src/vault/vault_file.h"
-#include "tests/source_dir.h"
+#include "harness/source_dir.h"
 
 namespace qh::vault::testing {
 

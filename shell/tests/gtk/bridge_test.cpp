@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/src/json/parse.h"
+#include "harness/xvfb.h"
 #include "shell/src/gtk/app.h"
 #include "shell/src/gtk/bridge.h"
 #include "shell/src/gtk/opener.h"
@@ -18,7 +19,6 @@
 #include "shell/src/plugins/updater_plugin.h"
 #include "shell/tests/gtk/minisign_key.h"
 #include "shell/tests/gtk/page_script.h"
-#include "shell/tests/gtk/xvfb.h"
 
 namespace qh::shell {
 const AssetTable& bridge_fixture_asset_table();

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/xvfb.h"
 #include "shell/tests/gtk/page_script.h"
-#include "shell/tests/gtk/xvfb.h"
 
 namespace qh::shell {
 namespace {

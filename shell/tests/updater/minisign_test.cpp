@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/text/base64.h"
-#include "shell/tests/updater/signing_fixture.h"
+#include "harness/signing_fixture.h"
 
 namespace qh::shell {
 namespace {

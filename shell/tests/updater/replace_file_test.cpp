@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shell/tests/updater/signing_fixture.h"
+#include "harness/signing_fixture.h"
 
 namespace qh::shell {
 namespace {

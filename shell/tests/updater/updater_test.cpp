@@ -5,7 +5,7 @@
 
 #include "core/src/json/parse.h"
 #include "core/src/json/writer.h"
-#include "shell/tests/updater/https_fixture.h"
+#include "harness/https_fixture.h"
 
 namespace qh::shell {
 namespace {

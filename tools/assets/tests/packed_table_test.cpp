@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/source_dir.h"
 #include "shell/src/assets/asset_set.h"
 #include "shell/src/assets/embedded.h"
-#include "tests/source_dir.h"
 
 namespace qh::shell {
 const AssetTable& fixture_asset_table();

@@ -1,4 +1,4 @@
-#include "shell/tests/gtk/reporting_daemon.h"
+#include "harness/reporting_daemon.h"
 
 #include <signal.h>
 #include <sys/wait.h>

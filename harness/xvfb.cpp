@@ -1,4 +1,4 @@
-#include "shell/tests/gtk/xvfb.h"
+#include "harness/xvfb.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/tests/gtk/reporting_daemon.h"
+#include "harness/reporting_daemon.h"
 
 namespace qh::shell::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/fakes/fake_services.h"
+#include "harness/fake_services.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

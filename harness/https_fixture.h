@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "shell/tests/updater/signing_fixture.h"
-#include "tests/source_dir.h"
+#include "harness/signing_fixture.h"
+#include "harness/source_dir.h"
 
 // A local HTTPS update server (update_server.mjs under Node) with a certificate from a test
 // authority that the test makes itself; the updater trusts that authority through its CA file.
