@@ -1,9 +1,10 @@
 #include "devhost/server.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/src/json/writer.h"
@@ -39,6 +41,7 @@ constexpr auto kRequestDeadline = 30s;
 // its unread bytes do not reset the connection before the client has read the refusal. Nothing
 // of it is kept.
 constexpr auto kDrainLimit = 5s;
+constexpr std::size_t kDrainChunk = 1 << 20;
 
 // Holds a request's bytes, the body's passwords and entries among them, until it is wiped.
 struct Chunk {
@@ -100,10 +103,103 @@ HttpResponse head_refusal(const HttpRefusal& refused) {
   return response;
 }
 
-// A connection whose head has not come whole.
-struct Arriving {
+// Connections whose answering thread refused them, handed back to the reception thread to be
+// drained there. Shared with the threads, which may outlive serve().
+class Handback {
+ public:
+  Handback() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wake_read_.reset(ends[0]);
+      wake_write_.reset(ends[1]);
+    }
+  }
+  int wake_fd() const { return wake_read_.get(); }
+  void give(UniqueFd fd) {
+    {
+      std::lock_guard lock(mutex_);
+      given_.push_back(std::move(fd));
+    }
+    // A full pipe already wakes the reception.
+    (void)!::write(wake_write_.get(), "x", 1);
+  }
+  std::vector<UniqueFd> take() {
+    char drained[64];
+    while (::read(wake_read_.get(), drained, sizeof drained) > 0) {
+    }
+    std::lock_guard lock(mutex_);
+    return std::exchange(given_, {});
+  }
+
+ private:
+  UniqueFd wake_read_;
+  UniqueFd wake_write_;
+  std::mutex mutex_;
+  std::vector<UniqueFd> given_;
+};
+
+// Reads one request into `request`: nothing once it is there whole, else the refusal to answer
+// with. The refusal has status 0 when the connection closed or went quiet before its first byte
+// and nothing is to be answered. The head must be whole by `head_by`; every Origin and the
+// token are checked on it before the body is read.
+std::optional<HttpResponse> read_request(int fd, Clock::time_point accepted, const Host& host,
+                                         HttpRequest& request) {
+  const Clock::time_point head_by = accepted + kHeadLimit;
+  const Clock::time_point deadline = accepted + kRequestDeadline;
+  std::string buffer;
+  std::size_t head_end = std::string::npos;
+  Chunk received;
+  while (head_end == std::string::npos) {
+    auto got = platform::receive_until(fd, received.bytes, head_by);
+    if (!got || *got == 0) {
+      if (buffer.empty()) return HttpResponse{0, {}, {}};
+      return refusal(got ? 400 : 408, "incomplete request");
+    }
+    const std::size_t searched_from = buffer.size() >= 3 ? buffer.size() - 3 : 0;
+    buffer.append(received.bytes, *got);
+    head_end = buffer.find("\r\n\r\n", searched_from);
+    if (head_end == std::string::npos && buffer.size() > kMaxHeaderBytes) {
+      return refusal(431, "request head too large");
+    }
+  }
+  if (head_end > kMaxHeaderBytes) return refusal(431, "request head too large");
+  auto length = parse_request_head(std::string_view(buffer).substr(0, head_end), request);
+  if (!length) return refusal(length.error().status, length.error().reason);
+  if (auto refused = refuse_on_head(request, *length, host.own_origin, host.token)) {
+    return head_refusal(*refused);
+  }
+  request.body = buffer.substr(head_end + 4);
+  if (request.body.size() > *length) return refusal(400, "more bytes than the content length");
+  request.body.reserve(*length);
+  while (request.body.size() < *length) {
+    const Clock::time_point wait = std::min(deadline, Clock::now() + kBodyIdleLimit);
+    const std::size_t wanted = std::min(sizeof received.bytes, *length - request.body.size());
+    auto got = platform::receive_until(fd, std::span(received.bytes, wanted), wait);
+    if (!got || *got == 0) return refusal(got ? 400 : 408, "incomplete body");
+    request.body.append(received.bytes, *got);
+  }
+  return std::nullopt;
+}
+
+// Reads and answers the request of a connection that has begun to send. A refused one goes
+// back to the reception to be drained; the others are closed after the answer.
+void serve_connection(UniqueFd fd, Clock::time_point accepted, Host& host, Handback& handback) {
+  timeval timeout{kIoTimeoutSeconds, 0};
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  HttpRequest request;
+  if (std::optional<HttpResponse> refused = read_request(fd.get(), accepted, host, request)) {
+    if (refused->status == 0) return;
+    send_response(fd.get(), *refused, false);
+    ::shutdown(fd.get(), SHUT_WR);
+    return handback.give(std::move(fd));
+  }
+  send_response(fd.get(), respond(request, host), request.method == "HEAD");
+  ::shutdown(fd.get(), SHUT_WR);
+}
+
+// A connection that has not sent a byte yet.
+struct Waiting {
   UniqueFd fd;
-  std::string bytes;
   Clock::time_point accepted;
 };
 
@@ -113,50 +209,22 @@ struct Draining {
   Clock::time_point until;
 };
 
-// An admitted request whose body is read on its own thread.
-struct Admitted {
-  UniqueFd fd;
-  HttpRequest request;
-  std::size_t body_length = 0;
-  Clock::time_point deadline;
-};
-
-// Reads the rest of the body and answers the request; closes the connection.
-void answer(Admitted admitted, Host& host) {
-  const int fd = admitted.fd.get();
-  timeval timeout{kIoTimeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  HttpRequest& request = admitted.request;
-  request.body.reserve(admitted.body_length);
-  Chunk received;
-  while (request.body.size() < admitted.body_length) {
-    const Clock::time_point wait = std::min(admitted.deadline, Clock::now() + kBodyIdleLimit);
-    const std::size_t wanted =
-        std::min(sizeof received.bytes, admitted.body_length - request.body.size());
-    auto got = platform::receive_until(fd, std::span(received.bytes, wanted), wait);
-    if (!got || *got == 0) {
-      send_response(fd, refusal(got ? 400 : 408, "incomplete body"), false);
-      ::shutdown(fd, SHUT_WR);
-      return;
-    }
-    request.body.append(received.bytes, *got);
-  }
-  send_response(fd, respond(request, host), request.method == "HEAD");
-  ::shutdown(fd, SHUT_WR);
-}
-
-// The requests being answered, shared with their threads, which may still be unwinding when
-// serve() returns.
+// The requests being answered, shared with their threads.
 struct Answering {
   std::mutex mutex;
   std::condition_variable finished;
   int active = 0;
 };
 
+// The thread that accepts connections and holds them until they begin to send. It never reads
+// a request's bytes (they may carry passwords): the answering threads do.
 class Reception {
  public:
   Reception(const Listener& listener, Host& host)
-      : listener_(listener), host_(host), answering_(std::make_shared<Answering>()) {}
+      : listener_(listener),
+        host_(host),
+        answering_(std::make_shared<Answering>()),
+        handback_(std::make_shared<Handback>()) {}
 
   // Until `stop_fd` is readable.
   void run(int stop_fd);
@@ -166,74 +234,65 @@ class Reception {
  private:
   void close_overdue();
   void accept_waiting();
-  // Reads what arrived; false when the connection is done with (answered, refused or gone).
-  bool read_arrived(Arriving& arriving);
-  void take_head(Arriving& arriving, std::size_t head_end);
-  void refuse(UniqueFd fd, const HttpResponse& response);
   // On a thread of its own, or refused when every one is taken.
-  void start_answer(Admitted admitted);
+  void start_answer(Waiting waiting);
+  void drain(UniqueFd fd);
   Clock::time_point next_wake() const;
 
   const Listener& listener_;
   Host& host_;
   std::shared_ptr<Answering> answering_;
-  std::vector<Arriving> arriving_;  // in the order of acceptance
+  std::shared_ptr<Handback> handback_;
+  std::vector<Waiting> waiting_;  // in the order of acceptance
   std::vector<Draining> draining_;
-  Chunk chunk_;
 };
 
 void Reception::run(int stop_fd) {
   std::vector<pollfd> fds;
   while (true) {
     close_overdue();
-    fds.assign({{stop_fd, POLLIN, 0}, {listener_.fd.get(), POLLIN, 0}});
-    for (const Arriving& arriving : arriving_) fds.push_back({arriving.fd.get(), POLLIN, 0});
+    fds.assign(
+        {{stop_fd, POLLIN, 0}, {listener_.fd.get(), POLLIN, 0}, {handback_->wake_fd(), POLLIN, 0}});
+    for (const Waiting& waiting : waiting_) fds.push_back({waiting.fd.get(), POLLIN, 0});
     for (const Draining& draining : draining_) fds.push_back({draining.fd.get(), POLLIN, 0});
     if (platform::poll_until(fds, next_wake()) <= 0) continue;
     if (fds[0].revents != 0) return;
 
-    std::size_t next = 2;
-    std::vector<Arriving> still_arriving;
-    // Moved out first: reading may add to draining_.
-    std::vector<Arriving> arriving = std::move(arriving_);
-    std::vector<Draining> draining = std::move(draining_);
-    arriving_.clear();
-    draining_.clear();
-    for (Arriving& entry : arriving) {
-      if (fds[next++].revents == 0 || read_arrived(entry))
-        still_arriving.push_back(std::move(entry));
+    std::size_t next = 3;
+    std::vector<Waiting> waiting = std::exchange(waiting_, {});
+    std::vector<Draining> draining = std::exchange(draining_, {});
+    for (Waiting& entry : waiting) {
+      if (fds[next++].revents != 0)
+        start_answer(std::move(entry));
+      else
+        waiting_.push_back(std::move(entry));
     }
     for (Draining& entry : draining) {
       if (fds[next++].revents != 0) {
-        const ssize_t got = ::recv(entry.fd.get(), chunk_.bytes, sizeof chunk_.bytes, MSG_DONTWAIT);
+        // MSG_TRUNC: the bytes are dropped in the kernel, never copied to us.
+        const ssize_t got = ::recv(entry.fd.get(), nullptr, kDrainChunk, MSG_DONTWAIT | MSG_TRUNC);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) continue;
       }
       draining_.push_back(std::move(entry));
     }
-    arriving_ = std::move(still_arriving);
+    if (fds[2].revents != 0) {
+      for (UniqueFd& fd : handback_->take()) drain(std::move(fd));
+    }
     if (fds[1].revents != 0) accept_waiting();
   }
 }
 
 Clock::time_point Reception::next_wake() const {
   Clock::time_point wake = Clock::time_point::max();
-  if (!arriving_.empty()) wake = arriving_.front().accepted + kHeadLimit;
+  if (!waiting_.empty()) wake = waiting_.front().accepted + kHeadLimit;
   for (const Draining& draining : draining_) wake = std::min(wake, draining.until);
   return wake;
 }
 
 void Reception::close_overdue() {
   const Clock::time_point now = Clock::now();
-  const auto overdue = std::find_if(arriving_.begin(), arriving_.end(), [now](const Arriving& a) {
-    return a.accepted + kHeadLimit > now;
-  });
-  std::vector<Arriving> late(std::make_move_iterator(arriving_.begin()),
-                             std::make_move_iterator(overdue));
-  arriving_.erase(arriving_.begin(), overdue);
   // A connection that never said a word is closed without an answer.
-  for (Arriving& arriving : late) {
-    if (!arriving.bytes.empty()) refuse(std::move(arriving.fd), refusal(408, "incomplete request"));
-  }
+  std::erase_if(waiting_, [now](const Waiting& w) { return w.accepted + kHeadLimit <= now; });
   std::erase_if(draining_, [now](const Draining& d) { return d.until <= now; });
 }
 
@@ -242,76 +301,34 @@ void Reception::accept_waiting() {
     auto accepted = platform::accept_connection(listener_.fd.get());
     if (!accepted) {
       if (accepted.error() == ECONNABORTED) continue;
-      // Out of descriptors, the oldest arriving connection makes room.
-      if ((accepted.error() == EMFILE || accepted.error() == ENFILE) && !arriving_.empty()) {
-        arriving_.erase(arriving_.begin());
+      // Out of descriptors, the oldest silent connection makes room.
+      if ((accepted.error() == EMFILE || accepted.error() == ENFILE) && !waiting_.empty()) {
+        waiting_.erase(waiting_.begin());
       }
       return;
     }
-    if (arriving_.size() >= kMaxArrivingConnections) arriving_.erase(arriving_.begin());
-    arriving_.push_back(Arriving{std::move(*accepted), {}, Clock::now()});
+    if (waiting_.size() >= kMaxWaitingConnections) waiting_.erase(waiting_.begin());
+    waiting_.push_back(Waiting{std::move(*accepted), Clock::now()});
   }
 }
 
-bool Reception::read_arrived(Arriving& arriving) {
-  const ssize_t got = ::recv(arriving.fd.get(), chunk_.bytes, sizeof chunk_.bytes, MSG_DONTWAIT);
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
-  if (got <= 0) {
-    // Closed (or failed) before its head was whole; nothing to answer when nothing came.
-    if (got == 0 && !arriving.bytes.empty()) {
-      refuse(std::move(arriving.fd), refusal(400, "incomplete request"));
-    }
-    return false;
-  }
-  const std::size_t searched_from = arriving.bytes.size() >= 3 ? arriving.bytes.size() - 3 : 0;
-  arriving.bytes.append(chunk_.bytes, static_cast<std::size_t>(got));
-  const std::size_t head_end = arriving.bytes.find("\r\n\r\n", searched_from);
-  if (head_end == std::string::npos) {
-    if (arriving.bytes.size() <= kMaxHeaderBytes) return true;
-    refuse(std::move(arriving.fd), refusal(431, "request head too large"));
-    return false;
-  }
-  take_head(arriving, head_end);
-  return false;
-}
-
-void Reception::take_head(Arriving& arriving, std::size_t head_end) {
-  if (head_end > kMaxHeaderBytes) {
-    return refuse(std::move(arriving.fd), refusal(431, "request head too large"));
-  }
-  Admitted admitted{std::move(arriving.fd), {}, 0, arriving.accepted + kRequestDeadline};
-  const std::string_view bytes = arriving.bytes;
-  auto length = parse_request_head(bytes.substr(0, head_end), admitted.request);
-  if (!length) {
-    return refuse(std::move(admitted.fd), refusal(length.error().status, length.error().reason));
-  }
-  if (auto refused = refuse_on_head(admitted.request, *length, host_.own_origin, host_.token)) {
-    return refuse(std::move(admitted.fd), head_refusal(*refused));
-  }
-  admitted.request.body = std::string(bytes.substr(head_end + 4));
-  if (admitted.request.body.size() > *length) {
-    return refuse(std::move(admitted.fd), refusal(400, "more bytes than the content length"));
-  }
-  admitted.body_length = *length;
-  start_answer(std::move(admitted));
-}
-
-void Reception::refuse(UniqueFd fd, const HttpResponse& response) {
-  send_response(fd.get(), response, false);
-  ::shutdown(fd.get(), SHUT_WR);
+void Reception::drain(UniqueFd fd) {
   draining_.push_back(Draining{std::move(fd), Clock::now() + kDrainLimit});
 }
 
-void Reception::start_answer(Admitted admitted) {
+void Reception::start_answer(Waiting waiting) {
   {
     std::lock_guard lock(answering_->mutex);
     if (answering_->active >= kMaxConnections) {
-      return refuse(std::move(admitted.fd), refusal(503, "too many requests at once"));
+      send_response(waiting.fd.get(), refusal(503, "too many requests at once"), false);
+      ::shutdown(waiting.fd.get(), SHUT_WR);
+      return drain(std::move(waiting.fd));
     }
     ++answering_->active;
   }
-  std::thread([admitted = std::move(admitted), &host = host_, answering = answering_]() mutable {
-    answer(std::move(admitted), host);
+  std::thread([waiting = std::move(waiting), &host = host_, answering = answering_,
+               handback = handback_]() mutable {
+    serve_connection(std::move(waiting.fd), waiting.accepted, host, *handback);
     std::lock_guard lock(answering->mutex);
     --answering->active;
     answering->finished.notify_all();
@@ -319,7 +336,7 @@ void Reception::start_answer(Admitted admitted) {
 }
 
 bool Reception::drain_answering() {
-  arriving_.clear();
+  waiting_.clear();
   draining_.clear();
   std::unique_lock lock(answering_->mutex);
   return answering_->finished.wait_for(lock, std::chrono::seconds(2),

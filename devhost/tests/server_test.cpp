@@ -120,22 +120,24 @@ TEST_F(DevhostServer, ARefusedBodySentWholeStillGetsItsAnswer) {
             401);
 }
 
-// Many more silent and half-sent connections than the host answers at once: a client that
-// comes after them is served all the same.
+// Many more silent connections than the host answers at once, some that stopped half-way
+// through their head, and refused ones whose promised body never comes: a client that comes
+// after them is served all the same.
 TEST_F(DevhostServer, HalfOpenConnectionsDoNotLockAClientOut) {
   std::vector<platform::UniqueFd> half_open;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 200; ++i) half_open.push_back(connect());
+  // Each of these holds an answering thread until its head is overdue: fewer than there are.
+  for (int i = 0; i < 48; ++i) {
     half_open.push_back(connect());
-    if (i % 2 == 1) {
-      ASSERT_TRUE(
-          platform::send_all(half_open.back().get(), "POST /invoke/is_unlocked HTTP/1.1\r\n"));
-    }
+    ASSERT_TRUE(
+        platform::send_all(half_open.back().get(), "POST /invoke/is_unlocked HTTP/1.1\r\n"));
   }
-  // And some whose head, refused, promised a body that never comes.
   for (int i = 0; i < 70; ++i) {
-    half_open.push_back(connect());
+    platform::UniqueFd refused = connect();
     ASSERT_TRUE(platform::send_all(
-        half_open.back().get(), "POST /invoke/is_unlocked HTTP/1.1\r\nContent-Length: 2\r\n\r\n"));
+        refused.get(), "POST /invoke/is_unlocked HTTP/1.1\r\nContent-Length: 2\r\n\r\n"));
+    EXPECT_EQ(status_of(answer_on(refused.get()).value_or("")), 401) << i;
+    half_open.push_back(std::move(refused));
   }
   const auto answered = invoke(*host_, "is_unlocked", "{}");
   EXPECT_EQ(answered.status, 200);
