@@ -206,9 +206,7 @@ constexpr Command kCommands[] = {
     command("sync_status", kNoArguments, Runs::OnMainThread,
             [](Context c) { return sync_status_body(sync_status(c.app, c.services)); }),
     command("sync_login", kNoArguments, Runs::OnPool,
-            [](Context c) {
-              return as_body(sync_login(c.app, c.services), account_info_body);
-            }),
+            [](Context c) { return as_body(sync_login(c.app, c.services), account_info_body); }),
     command("sync_logout", kNoArguments, Runs::OnMainThread,
             [](Context c) { return as_null(sync_logout(c.app, c.services)); }),
     command(
