@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <iterator>
 
-#include "net/src/callback_page.h"
+#include "net/src/html_response.h"
 #include "platform/src/loopback.h"
 #include "platform/src/os_error.h"
 #include "platform/src/poll.h"
@@ -37,9 +37,9 @@ Read read_request(const Connection& connection, std::array<char, 4096>& buffer,
 
 }  // namespace
 
-void send_page(Connection connection, std::string_view title, std::string_view text) {
+void send_page(Connection connection, std::string_view html) {
   // A browser that has already gone is no concern of the sign-in.
-  (void)platform::send_all(connection.get(), callback_page(title, text));
+  (void)platform::send_all(connection.get(), html_response(html));
 }
 
 WaitCanceller::WaitCanceller() : event_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -64,24 +64,27 @@ void WaitCanceller::mark_closed() {
 }
 
 std::expected<LoopbackListener, std::string> LoopbackListener::bind(
-    std::uint16_t port, std::chrono::milliseconds read_limit) {
+    std::uint16_t port, std::string waiting_page, std::chrono::milliseconds read_limit) {
   auto socket = platform::listen_on_loopback(port);
   if (!socket) return std::unexpected(platform::os_message(socket.error()));
-  LoopbackListener listener(std::move(socket->fd), socket->port, read_limit);
+  LoopbackListener listener(std::move(socket->fd), socket->port, std::move(waiting_page),
+                            read_limit);
   if (!listener.canceller_->event_fd_) return std::unexpected(platform::os_message(errno));
   return listener;
 }
 
 LoopbackListener::LoopbackListener(platform::UniqueFd fd, std::uint16_t port,
-                                   std::chrono::milliseconds read_limit)
+                                   std::string waiting_page, std::chrono::milliseconds read_limit)
     : fd_(std::move(fd)),
       port_(port),
+      waiting_page_(std::move(waiting_page)),
       read_limit_(read_limit),
       canceller_(std::make_shared<WaitCanceller>()) {}
 
 LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
     : fd_(std::move(other.fd_)),
       port_(other.port_),
+      waiting_page_(std::move(other.waiting_page_)),
       read_limit_(other.read_limit_),
       canceller_(std::move(other.canceller_)),
       held_(std::move(other.held_)) {}
@@ -105,14 +108,14 @@ void LoopbackListener::accept_waiting() {
       // oldest silent connection makes room; the one refused stays in the backlog.
       const int error = accepted.error();
       if ((error == EMFILE || error == ENFILE) && !held_.empty()) {
-        send_page(std::move(held_.front().connection), kPageTitle, kWaitingText);
+        send_page(std::move(held_.front().connection), waiting_page_);
         held_.erase(held_.begin());
       }
       if (error == ECONNABORTED) continue;
       return;
     }
     if (held_.size() >= kMaxHeldConnections) {
-      send_page(std::move(held_.front().connection), kPageTitle, kWaitingText);
+      send_page(std::move(held_.front().connection), waiting_page_);
       held_.erase(held_.begin());
     }
     held_.push_back(Held{std::move(*accepted), Clock::now() + read_limit_});
@@ -125,7 +128,7 @@ void LoopbackListener::answer_overdue() {
   const auto overdue = std::find_if(held_.begin(), held_.end(),
                                     [now](const Held& held) { return held.read_by > now; });
   for (auto it = held_.begin(); it != overdue; ++it) {
-    send_page(std::move(it->connection), kPageTitle, kWaitingText);
+    send_page(std::move(it->connection), waiting_page_);
   }
   held_.erase(held_.begin(), overdue);
 }
@@ -145,7 +148,7 @@ std::optional<Callback> LoopbackListener::read_ready(std::span<const pollfd> rea
     if (values) {
       callback = Callback{std::move(held_[i].connection), std::move(*values)};
     } else {
-      send_page(std::move(held_[i].connection), kPageTitle, kWaitingText);
+      send_page(std::move(held_[i].connection), waiting_page_);
     }
   }
   held_ = std::move(still_silent);

@@ -18,8 +18,8 @@
 #include "net/src/callback_request.h"
 #include "platform/src/unique_fd.h"
 
-// The sign-in's listener on the loopback address: it answers the browser's requests with small
-// pages until the account service's redirect brings the callback.
+// The sign-in's listener on the loopback address: it answers the browser's requests with the
+// waiting page its owner gives until the account service's redirect brings the callback.
 namespace qh::net {
 
 // A browser sends its request as soon as it has connected; a connection that stays silent this
@@ -33,9 +33,9 @@ inline constexpr std::size_t kMaxHeldConnections = 256;
 // An accepted connection, closed when it is destroyed.
 using Connection = platform::UniqueFd;
 
-// Writes callback_page(title, text) to the connection (a write error is ignored) and closes it
-// at once.
-void send_page(Connection connection, std::string_view title, std::string_view text);
+// Writes the HTML page `html` as the response to the connection (a write error is ignored) and
+// closes it at once.
+void send_page(Connection connection, std::string_view html);
 
 struct Callback {
   Connection connection;  // still open: the caller answers it with send_page
@@ -70,10 +70,12 @@ class LoopbackListener {
  public:
   enum class WaitEnd { TimedOut, Cancelled };
 
-  // Listens on 127.0.0.1 and `port` (0: a free port that the system picks, for tests). The
-  // error is the system's text, e.g. "Address already in use".
+  // Listens on 127.0.0.1 and `port` (0: a free port that the system picks, for tests); every
+  // request but the callback gets the HTML page `waiting_page`. The error is the system's
+  // text, e.g. "Address already in use".
   static std::expected<LoopbackListener, std::string> bind(
-      std::uint16_t port, std::chrono::milliseconds read_limit = kDefaultReadLimit);
+      std::uint16_t port, std::string waiting_page,
+      std::chrono::milliseconds read_limit = kDefaultReadLimit);
 
   LoopbackListener(LoopbackListener&& other) noexcept;
   LoopbackListener& operator=(LoopbackListener&&) = delete;
@@ -100,7 +102,8 @@ class LoopbackListener {
     std::chrono::steady_clock::time_point read_by;
   };
 
-  LoopbackListener(platform::UniqueFd fd, std::uint16_t port, std::chrono::milliseconds read_limit);
+  LoopbackListener(platform::UniqueFd fd, std::uint16_t port, std::string waiting_page,
+                   std::chrono::milliseconds read_limit);
 
   // Takes every connection waiting in the backlog.
   void accept_waiting();
@@ -111,6 +114,7 @@ class LoopbackListener {
 
   platform::UniqueFd fd_;
   std::uint16_t port_;
+  std::string waiting_page_;
   std::chrono::milliseconds read_limit_;
   std::shared_ptr<WaitCanceller> canceller_;
   std::vector<Held> held_;  // in the order of acceptance

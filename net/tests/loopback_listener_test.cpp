@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "net/src/callback_page.h"
+#include "net/src/html_response.h"
 #include "platform/src/loopback.h"
 #include "platform/src/socket_io.h"
 
@@ -20,6 +20,11 @@ using Clock = std::chrono::steady_clock;
 
 // Generous: only a broken listener comes near it.
 constexpr auto kPatience = 20s;
+
+// The listener's pages are its owner's; these stand in for them.
+constexpr std::string_view kWaitingPage = "<p>waiting</p>";
+constexpr std::string_view kSignedInPage = "<p>signed in</p>";
+constexpr std::string_view kRefusedPage = "<p>refused</p>";
 
 // A browser's side of one connection to the listener.
 class Browser {
@@ -52,7 +57,7 @@ class Browser {
 };
 
 LoopbackListener bind_any(std::chrono::milliseconds read_limit = kDefaultReadLimit) {
-  auto listener = LoopbackListener::bind(0, read_limit);
+  auto listener = LoopbackListener::bind(0, std::string(kWaitingPage), read_limit);
   if (!listener) throw std::runtime_error(listener.error());
   return std::move(*listener);
 }
@@ -70,7 +75,7 @@ TEST(LoopbackListener, OtherPathsGetTheWaitingPageAndTheCallbackIsHeldOpen) {
 
   Browser favicon(listener.port());
   favicon.send("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  EXPECT_EQ(favicon.read_all(), callback_page(kPageTitle, kWaitingText));
+  EXPECT_EQ(favicon.read_all(), html_response(kWaitingPage));
 
   Browser callback(listener.port());
   callback.send("GET /callback?state=s%20t&code=c0de HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
@@ -79,8 +84,8 @@ TEST(LoopbackListener, OtherPathsGetTheWaitingPageAndTheCallbackIsHeldOpen) {
   EXPECT_EQ(result->values.state, "s t");
   EXPECT_EQ(result->values.code, "c0de");
 
-  send_page(std::move(result->connection), kPageTitle, kSignedInText);
-  EXPECT_EQ(callback.read_all(), callback_page(kPageTitle, kSignedInText));
+  send_page(std::move(result->connection), kSignedInPage);
+  EXPECT_EQ(callback.read_all(), html_response(kSignedInPage));
 }
 
 TEST(LoopbackListener, JunkEndsWithTheWaitingPageAndTheWaitGoesOn) {
@@ -99,9 +104,9 @@ TEST(LoopbackListener, JunkEndsWithTheWaitingPageAndTheWaitGoesOn) {
   Browser huge(listener.port());
   huge.send("GET /favicon.ico HTTP/1.1\r\nX-Junk: " + std::string(20000, 'j') + "\r\n\r\n");
 
-  EXPECT_EQ(silent.read_all(), callback_page(kPageTitle, kWaitingText));
-  EXPECT_EQ(empty.read_all(), callback_page(kPageTitle, kWaitingText));
-  EXPECT_EQ(binary.read_all(), callback_page(kPageTitle, kWaitingText));
+  EXPECT_EQ(silent.read_all(), html_response(kWaitingPage));
+  EXPECT_EQ(empty.read_all(), html_response(kWaitingPage));
+  EXPECT_EQ(binary.read_all(), html_response(kWaitingPage));
 
   Browser callback(listener.port());
   callback.send("GET /callback?code=x HTTP/1.1\r\n\r\n");
@@ -144,8 +149,8 @@ TEST(LoopbackListener, SilentConnectionsDoNotDelayTheCallback) {
   EXPECT_EQ(result->values.code, "c");
   // One read limit per silent connection in turn would take 200 times kPatience.
   EXPECT_LT(answered, 100ms) << std::chrono::duration<double, std::milli>(answered).count();
-  send_page(std::move(result->connection), kPageTitle, kSignedInText);
-  EXPECT_EQ(callback.read_all(), callback_page(kPageTitle, kSignedInText));
+  send_page(std::move(result->connection), kSignedInPage);
+  EXPECT_EQ(callback.read_all(), html_response(kSignedInPage));
   for (const Browser& browser : silent) EXPECT_TRUE(browser.still_waiting());
 }
 
@@ -155,14 +160,14 @@ TEST(LoopbackListener, TheOldestSilentConnectionMakesRoomForANewOne) {
   auto waiting = wait_async(listener);
   std::vector<Browser> silent;
   for (std::size_t i = 0; i < kMaxHeldConnections + 1; ++i) silent.emplace_back(listener.port());
-  EXPECT_EQ(silent.front().read_all(), callback_page(kPageTitle, kWaitingText));
+  EXPECT_EQ(silent.front().read_all(), html_response(kWaitingPage));
   Browser callback(listener.port());
   callback.send("GET /callback?code=c HTTP/1.1\r\n\r\n");
   auto result = waiting.get();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->values.code, "c");
   // The second oldest was the first room made for the browser; the others are still held.
-  EXPECT_EQ(silent[1].read_all(), callback_page(kPageTitle, kWaitingText));
+  EXPECT_EQ(silent[1].read_all(), html_response(kWaitingPage));
   for (std::size_t i = 2; i < silent.size(); ++i) EXPECT_TRUE(silent[i].still_waiting()) << i;
 }
 
@@ -189,7 +194,7 @@ TEST(LoopbackListener, AnotherThreadCanEndTheWaitAndSeeThePortFreed) {
   auto result = waiting.get();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), LoopbackListener::WaitEnd::Cancelled);
-  EXPECT_TRUE(LoopbackListener::bind(port));
+  EXPECT_TRUE(LoopbackListener::bind(port, ""));
 }
 
 TEST(LoopbackListener, ACancelBeforeTheWaitEndsItAtOnce) {
@@ -203,7 +208,7 @@ TEST(LoopbackListener, ACancelBeforeTheWaitEndsItAtOnce) {
 
 TEST(LoopbackListener, AHeldPortIsRefusedWithTheSystemsText) {
   LoopbackListener first = bind_any();
-  auto second = LoopbackListener::bind(first.port());
+  auto second = LoopbackListener::bind(first.port(), "");
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "Address already in use");
 }
@@ -221,11 +226,11 @@ TEST(LoopbackListener, ThePortCanBeBoundAgainRightAfterASignIn) {
     callback.send("GET /callback HTTP/1.1\r\n\r\n");
     auto result = waiting.get();
     ASSERT_TRUE(result);
-    send_page(std::move(result->connection), kErrorTitle, kWrongStateText);
-    EXPECT_EQ(callback.read_all(), callback_page(kErrorTitle, kWrongStateText));
+    send_page(std::move(result->connection), kRefusedPage);
+    EXPECT_EQ(callback.read_all(), html_response(kRefusedPage));
   }
   // The connections that the listener closed first linger; they must not hold the port.
-  EXPECT_TRUE(LoopbackListener::bind(port));
+  EXPECT_TRUE(LoopbackListener::bind(port, ""));
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <chrono>
 
 #include "app/src/sync/authorization_url.h"
+#include "app/src/sync/callback_page.h"
 #include "app/src/sync/pkce.h"
 #include "app/src/sync/service_request.h"
 #include "app/src/sync/session_store.h"
 #include "app/src/sync/token_lifetime.h"
 #include "core/src/model/error.h"
 #include "core/src/sys/wipe.h"
-#include "net/src/callback_page.h"
 #include "net/src/json_body.h"
 #include "net/src/loopback_listener.h"
 
@@ -80,7 +80,8 @@ std::expected<Session, std::string> run_login(const SessionStore& sessions,
   std::optional<PkceValues> pkce = make_pkce_values(random);
   if (!pkce) return fail(kRandomMissing);
 
-  auto listener = net::LoopbackListener::bind(options.port);
+  auto listener =
+      net::LoopbackListener::bind(options.port, callback_page(kPageTitle, kWaitingText));
   if (!listener) {
     return std::unexpected("Loopback-Port " + std::to_string(options.port) +
                            " belegt: " + listener.error());
@@ -100,14 +101,14 @@ std::expected<Session, std::string> run_login(const SessionStore& sessions,
   net::CallbackValues& values = callback->values;
   const sys::WipeOnExit code_wipe(values.code);
   if (!same_state(values.state, pkce->state)) {
-    net::send_page(std::move(callback->connection), net::kErrorTitle, net::kWrongStateText);
+    net::send_page(std::move(callback->connection), callback_page(kErrorTitle, kWrongStateText));
     return fail(kStateMismatch);
   }
   if (values.code.empty()) {
-    net::send_page(std::move(callback->connection), net::kErrorTitle, net::kNoCodeText);
+    net::send_page(std::move(callback->connection), callback_page(kErrorTitle, kNoCodeText));
     return fail(kNoCode);
   }
-  net::send_page(std::move(callback->connection), net::kPageTitle, net::kSignedInText);
+  net::send_page(std::move(callback->connection), callback_page(kPageTitle, kSignedInText));
 
   auto tokens = exchange_code(endpoints, values.code, redirect_uri, pkce->verifier);
   if (!tokens) return std::unexpected(std::move(tokens.error()));

@@ -115,14 +115,14 @@ TEST_F(SignIn, WithoutACallbackTheWaitEndsAtItsBoundAndFreesThePort) {
   c.h.services.sign_in.wait_bound = std::chrono::seconds(1);
   EXPECT_EQ(sign_in("never").rejection_text(), "Anmeldung abgebrochen.");
   ASSERT_EQ(c.opened_urls().size(), 1u);
-  EXPECT_TRUE(net::LoopbackListener::bind(redirect_port(c.opened_urls()[0])))
+  EXPECT_TRUE(net::LoopbackListener::bind(redirect_port(c.opened_urls()[0]), ""))
       << "the port is still held";
 }
 
 TEST_F(SignIn, ASecondSignInFailsWithThePortTextWhileTheFirstKeepsWaiting) {
   std::uint16_t port = 0;
   {
-    auto probe = net::LoopbackListener::bind(0);
+    auto probe = net::LoopbackListener::bind(0, "");
     ASSERT_TRUE(probe) << probe.error();
     port = probe->port();
   }
@@ -144,7 +144,7 @@ TEST_F(SignIn, ASecondSignInFailsWithThePortTextWhileTheFirstKeepsWaiting) {
 }
 
 TEST_F(SignIn, AHeldPortFailsTheSignInBeforeTheBrowserOpens) {
-  auto holder = net::LoopbackListener::bind(0);
+  auto holder = net::LoopbackListener::bind(0, "");
   ASSERT_TRUE(holder) << holder.error();
   c.use_stand_in_browser("follow");
   c.h.services.sign_in.port = holder->port();
@@ -162,7 +162,7 @@ TEST_F(SignIn, AnOpenerThatFailsEndsTheSignInAndFreesThePort) {
   };
   EXPECT_EQ(c.start("sync_login").wait().rejection_text(),
             "Browser konnte nicht geöffnet werden: xdg-open exited with status 3");
-  EXPECT_TRUE(net::LoopbackListener::bind(port));
+  EXPECT_TRUE(net::LoopbackListener::bind(port, ""));
 }
 
 }  // namespace

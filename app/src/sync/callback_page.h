@@ -4,7 +4,7 @@
 #include <string_view>
 
 // The pages that the sign-in's loopback listener answers the browser with.
-namespace qh::net {
+namespace qh::sync {
 
 inline constexpr std::string_view kPageTitle = "Quillhaven";
 inline constexpr std::string_view kErrorTitle = "Fehler";
@@ -14,8 +14,8 @@ inline constexpr std::string_view kNoCodeText = "Kein Autorisierungscode erhalte
 inline constexpr std::string_view kSignedInText =
     "Anmeldung erfolgreich — du kannst dieses Fenster schließen.";
 
-// A complete HTTP response (status 200, always) carrying the page with this title and text.
-// Both are inserted as they are: only the constant texts above are ever passed.
+// The HTML page with this title and text. Both are inserted as they are: only the constant
+// texts above are ever passed.
 std::string callback_page(std::string_view title, std::string_view text);
 
-}  // namespace qh::net
+}  // namespace qh::sync

@@ -1,13 +1,15 @@
-#include "net/src/callback_page.h"
+#include "app/src/sync/callback_page.h"
 
 #include <gtest/gtest.h>
 
-namespace qh::net {
+#include "net/src/html_response.h"
+
+namespace qh::sync {
 namespace {
 
 TEST(CallbackPage, TheWaitingPageByteForByte) {
   EXPECT_EQ(
-      callback_page(kPageTitle, kWaitingText),
+      net::html_response(callback_page(kPageTitle, kWaitingText)),
       "HTTP/1.1 200 OK\r\n"
       "Content-Type: text/html; charset=utf-8\r\n"
       "Content-Length: 335\r\n"
@@ -31,7 +33,7 @@ TEST(CallbackPage, ContentLengthCountsTheBodysBytes) {
                         {kErrorTitle, kWrongStateText, "326"},
                         {kErrorTitle, kNoCodeText, "341"}};
   for (const Case& c : cases) {
-    const std::string page = callback_page(c.title, c.text);
+    const std::string page = net::html_response(callback_page(c.title, c.text));
     const std::string head = std::string("Content-Length: ") + c.length + "\r\n";
     EXPECT_NE(page.find(head), std::string::npos) << c.text;
     const std::size_t body = page.find("\r\n\r\n") + 4;
@@ -50,4 +52,4 @@ TEST(CallbackPage, TheTextsAsTheUserReadsThem) {
 }
 
 }  // namespace
-}  // namespace qh::net
+}  // namespace qh::sync
