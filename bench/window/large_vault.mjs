@@ -107,10 +107,11 @@ async function watchRefreshRuns(runs) {
   observer.observe(grid, { attributes: true, childList: true, subtree: true, characterData: true });
   const from = calls.length;
   const codeCalls = () => calls.slice(from).filter((c) => c.cmd === 'totp_code');
-  // A run's first request: one sent well after the request before it (a run sends its requests
-  // one right after another, the next run follows a second later).
+  // A run's first request: one sent while no other code request waited for its answer.
   const first = (
-    await until('the start of a refresh run', () => codeCalls().find((c, i, all) => i > 0 && c.sent - all[i - 1].sent > 300))
+    await until('the start of a refresh run', () =>
+      codeCalls().find((c, i, all) => i > 0 && all.slice(0, i).every((before) => before.answered > 0 && before.answered <= c.sent)),
+    )
   ).id;
   const result = [];
   for (let run = 0; run < runs; ++run) {

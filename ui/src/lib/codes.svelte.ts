@@ -4,10 +4,10 @@ import type { PageState } from './state.svelte';
 import type { TotpCode } from './types';
 
 export const CODE_REFRESH_MS = 1000;
-// How many code requests a run keeps open at a time: a command the user starts meanwhile (opening
-// an entry) queues behind at most this many of them, whatever the vault holds, and the run is no
-// slower, as the next request goes out the moment an answer comes in.
-export const CODE_REQUESTS_IN_FLIGHT = 16;
+// How many code requests a run keeps open at a time: a command the user starts meanwhile (saving
+// an entry) queues behind at most this many of them, however many cards a large window builds,
+// while the cards of a usual screen (a few dozen) are asked for in one go.
+export const CODE_REQUESTS_IN_FLIGHT = 64;
 
 export class Codes {
   // Replaced whole by every refresh.
