@@ -16,9 +16,9 @@ struct ConfigInputs {
   std::vector<std::uint8_t> icon;  // app/icons/icon.ico
 };
 
-// The C++ source that defines the data of config_data.h, or a message naming the first value
-// that is broken ("quillhaven.json: app.windows.0.width must be a number"). Every value is
-// checked here, so that a broken document fails the build and not the program.
+// The C++ source that defines the data of app/src/startup/config_data.h, or a message naming the
+// first value that is broken ("quillhaven.json: app.windows.0.width must be a number"). Every value
+// is checked here, so that a broken document fails the build and not the program.
 std::expected<std::string, std::string> config_source(const ConfigInputs& inputs);
 
 }  // namespace qh::config

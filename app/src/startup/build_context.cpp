@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/src/startup/config_data.h"
 #include "shell/src/updater/semver.h"
-#include "tools/config/config_data.h"
 
 namespace qh::app {
 namespace {
