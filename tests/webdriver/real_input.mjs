@@ -109,6 +109,12 @@ export class RealInput {
     this.xdotool('key', '--delay', 40, ...names);
   }
 
+  // Puts `text` on the clipboard, as copying it in another program would (xclip serves it from
+  // the background until another program takes the clipboard or the display ends).
+  copyToClipboard(text) {
+    execFileSync('xclip', ['-selection', 'clipboard', '-i'], { env: this.env, input: text, stdio: ['pipe', 'ignore', 'ignore'] });
+  }
+
   // The text the clipboard holds now.
   clipboard() {
     return execFileSync('xclip', ['-o', '-selection', 'clipboard'], { env: this.env, encoding: 'utf8' });

@@ -1,8 +1,8 @@
 // The program's real window used as a person uses it: the pointer moved and clicked, texts typed
 // key by key (umlauts and ß too) by the X server's own input devices, on a private X server with
 // a window manager. WebDriver only reads the page (where an element is, what a field holds).
-// Set up a vault, add a login with a generated password and copy it, add a one-time code from an
-// otpauth link, lock, unlock after a wrong password, delete an entry through its confirmation.
+// Set up a vault, add a login with a generated password and copy it, add a one-time code from a
+// pasted otpauth link, lock, unlock after a wrong password, delete an entry through its confirmation.
 //
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/real_input.test.mjs
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -122,8 +122,14 @@ async function flow(session) {
   const secret = 'JBSWY3DPEHPK3PXP';
   await input.click(button('＋ 2FA'));
   await typeInto(session, input, byPlaceholder('z. B. GitHub'), 'Kasse Süd');
+  // The link is pasted, as it comes from another program.
   const link = `otpauth://totp/K%C3%A4serei:ada?secret=${secret}&issuer=K%C3%A4serei`;
-  await typeInto(session, input, byPlaceholder('otpauth://totp/...'), link, 20);
+  input.copyToClipboard(link);
+  await input.click(byPlaceholder('otpauth://totp/...'));
+  input.key('ctrl+v');
+  const pasted = async () => (await valueOf(session, byPlaceholder('otpauth://totp/...'))) === link;
+  await until('the pasted link', pasted, SLOW).catch(() => {});
+  assert.equal(await valueOf(session, byPlaceholder('otpauth://totp/...')), link);
   await input.click(button('Übernehmen'));
   assert.equal(await valueOf(session, byLabel('Secret (Base32)')), secret);
   assert.equal(await valueOf(session, byLabel('Aussteller')), 'Käserei');
