@@ -11,9 +11,13 @@ int hex_value(char c) {
 }
 
 // Appends the decoded text to `out`; false at the first stray "%" unless strays are kept.
-bool decode(std::string_view text, bool keep_strays, std::string& out) {
+bool decode(std::string_view text, bool keep_strays, Plus plus, std::string& out) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+' && plus == Plus::Space) {
+      out.push_back(' ');
+      continue;
+    }
     if (text[i] == '%' && i + 2 < text.size()) {
       const int high = hex_value(text[i + 1]);
       const int low = hex_value(text[i + 2]);
@@ -33,13 +37,13 @@ bool decode(std::string_view text, bool keep_strays, std::string& out) {
 
 std::optional<std::string> percent_decode(std::string_view text) {
   std::string decoded;
-  if (!decode(text, false, decoded)) return std::nullopt;
+  if (!decode(text, false, Plus::AsWritten, decoded)) return std::nullopt;
   return decoded;
 }
 
-std::string percent_decode_keeping_strays(std::string_view text) {
+std::string percent_decode_keeping_strays(std::string_view text, Plus plus) {
   std::string decoded;
-  decode(text, true, decoded);
+  decode(text, true, plus, decoded);
   return decoded;
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <system_error>
 
+#include "core/src/text/percent_decode.h"
+#include "core/src/text/utf8.h"
 #include "core/src/text/white_space.h"
 #include "core/src/totp/secret.h"
 
@@ -87,6 +89,10 @@ void apply_parameter(std::string_view parameter, TotpData& data) {
 }
 
 }  // namespace
+
+std::string percent_decode(std::string_view text) {
+  return text::to_valid_utf8(text::percent_decode_keeping_strays(text, text::Plus::Space));
+}
 
 std::expected<TotpData, VaultError> parse_otpauth_uri(std::string_view uri) {
   if (!uri.starts_with(kPrefix)) return std::unexpected(VaultError::invalid_totp_secret());
