@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "app/src/lib/dispatcher.h"
 #include "app/src/lib/services.h"
@@ -55,11 +56,11 @@ class Fixture {
     std::filesystem::remove_all(dir_, ignored);
   }
 
-  // Dispatches and checks that the call succeeded.
-  std::size_t call(const char* name, std::string payload) {
+  // Reads the payload as the bridge does, dispatches, and checks that the call succeeded.
+  std::size_t call(const char* name, std::string_view payload) {
     std::size_t answered = 0;
     bool ok = false;
-    qh::shell::Call call{name, qh::shell::JsonPayload{std::move(payload)},
+    qh::shell::Call call{name, qh::shell::payload_from_text(payload),
                          qh::shell::Resolver([&](bool success, std::string body) {
                            ok = success;
                            answered = body.size();

@@ -77,7 +77,7 @@ class Bench {
   std::string call(const char* name) {
     auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
     auto future = answer->get_future();
-    qh::shell::Call call{name, qh::shell::JsonPayload{"{}"},
+    qh::shell::Call call{name, qh::shell::payload_from_text("{}"),
                          qh::shell::Resolver([answer](bool ok, std::string body) {
                            answer->set_value({ok, std::move(body)});
                          }),

@@ -16,7 +16,7 @@
 #include "app/src/lib/dispatcher.h"
 #include "app/src/startup/build_context.h"
 #include "app/src/sync/session_store.h"
-#include "core/src/json/parse.h"
+#include "core/src/json/value.h"
 #include "harness/xvfb.h"
 #include "shell/src/assets/embedded.h"
 #include "shell/src/gtk/app.h"
@@ -88,9 +88,7 @@ int main() {
   builder.invoke_handler([&](qh::shell::Call& call) {
     if (!first_command) first_command = Clock::now();
     if (call.name == "bench_report") {
-      const auto report =
-          qh::json::parse_value(std::get<qh::shell::JsonPayload>(call.payload).text);
-      const qh::json::Value* ms = report ? report->find("ms") : nullptr;
+      const qh::json::Value* ms = std::get<qh::shell::JsonPayload>(call.payload).value.find("ms");
       if (ms != nullptr && ms->kind() == qh::json::Value::Kind::Float)
         round_trip_ms = ms->as_float();
       if (ms != nullptr && ms->kind() == qh::json::Value::Kind::UInt)

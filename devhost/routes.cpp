@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/src/lib/dispatcher.h"
-#include "core/src/json/parse.h"
 #include "core/src/json/writer.h"
 #include "core/src/text/percent_decode.h"
 #include "core/src/text/utf8.h"
@@ -40,14 +39,6 @@ HttpResponse text_response(int status, std::string_view text) {
 // The path without query or fragment.
 std::string_view path_of(std::string_view target) {
   return target.substr(0, target.find_first_of("?#"));
-}
-
-// The body as the command's payload: JSON text as it is, an empty body as "{}", anything that
-// does not parse as raw bytes.
-shell::Payload payload_of(const std::string& body) {
-  if (body.empty()) return shell::JsonPayload{"{}"};
-  if (json::parse_value(body)) return shell::JsonPayload{body};
-  return shell::RawPayload{std::vector<std::uint8_t>(body.begin(), body.end())};
 }
 
 bool authorized(const HttpRequest& request, const Host& host) {
@@ -94,7 +85,7 @@ HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, H
 
   auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
   std::future<std::pair<bool, std::string>> answered = answer->get_future();
-  shell::Call call{*name, payload_of(request.body),
+  shell::Call call{*name, shell::payload_from_text(request.body),
                    shell::Resolver([answer](bool ok, std::string json) {
                      answer->set_value({ok, std::move(json)});
                    }),

@@ -47,7 +47,7 @@ CloudHarness::Pending CloudHarness::start(std::string_view name, std::string_vie
   auto promise = std::make_shared<std::promise<std::pair<bool, std::string>>>();
   Pending pending;
   pending.answer_ = promise->get_future().share();
-  shell::Call call{std::string(name), shell::JsonPayload{std::string(payload)},
+  shell::Call call{std::string(name), shell::payload_from_text(payload),
                    shell::Resolver([promise](bool ok, std::string json) {
                      promise->set_value({ok, std::move(json)});
                    }),

@@ -221,7 +221,7 @@ TEST(Persist, WithoutAHomeFolderEveryWayToTheDataIsAnUnknownPath) {
     return result ? std::string("<a folder>") : result.error();
   };
   const auto command = [&](const char* name, const char* payload) {
-    return h.call_with(shell::Call{name, shell::JsonPayload{payload}, {}, no_home})
+    return h.call_with(shell::Call{name, shell::payload_from_text(payload), {}, no_home})
         .rejection_text();
   };
   const std::pair<const char*, std::string> ways[] = {

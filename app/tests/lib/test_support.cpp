@@ -55,7 +55,7 @@ CallOutcome CommandHarness::call(std::string_view name, std::string_view payload
   // that has ended.
   auto tasks = std::make_shared<shell::BlockingPool>(1);
   return run(shell::Call{std::string(name),
-                         shell::JsonPayload{std::string(payload)},
+                         shell::payload_from_text(payload),
                          {},
                          shell::AppHandle(kIdentifier, dir_.path(), tasks)},
              tasks.get());

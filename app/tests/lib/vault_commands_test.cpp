@@ -38,7 +38,7 @@ TEST(VaultLifecycle, VaultExistsCreatesTheMissingDataFolder) {
   CommandHarness h;
   const auto nested = h.data_dir() / "a" / "b";
   shell::Call call{
-      "vault_exists", shell::JsonPayload{"{}"}, {}, shell::AppHandle("id", nested, nullptr)};
+      "vault_exists", shell::payload_from_text("{}"), {}, shell::AppHandle("id", nested, nullptr)};
   EXPECT_EQ(h.call_with(call).json, "false");
   EXPECT_TRUE(std::filesystem::is_directory(nested));
   EXPECT_EQ(mode_of(nested), 0700u);
@@ -48,7 +48,7 @@ TEST(VaultLifecycle, AFolderThatCannotBeMadeGivesTheSystemText) {
   CommandHarness h;
   std::ofstream(h.data_dir() / "file") << "x";
   shell::Call call{"create_vault",
-                   shell::JsonPayload{kMasterPasswordArgs},
+                   shell::payload_from_text(kMasterPasswordArgs),
                    {},
                    shell::AppHandle("id", h.data_dir() / "file" / "sub", nullptr)};
   EXPECT_EQ(h.call_with(call).rejection_text(), "Not a directory (os error 20)");

@@ -49,6 +49,9 @@ class Value {
 
   // The member with this key of an object, or nullptr (also for non-objects).
   const Value* find(std::string_view key) const;
+  Value* find(std::string_view key) {
+    return const_cast<Value*>(static_cast<const Value&>(*this).find(key));
+  }
 
   bool operator==(const Value&) const;
 

@@ -135,8 +135,8 @@ int Bridge::on_message(WebKitUserContentManager*, void* value_ptr, void* reply_p
     resolver.reject_text(message.error());
     return TRUE;
   }
-  Call call{std::move(message->name), JsonPayload{std::move(message->payload_json)},
-            std::move(resolver), self->app_, channel_sender(self->web_view_)};
+  Call call{std::move(message->name), JsonPayload{std::move(message->payload)}, std::move(resolver),
+            self->app_, channel_sender(self->web_view_)};
   self->router_.route(call, CallSource{self->window_label_, ExecutionContext::local});
   return TRUE;
 }

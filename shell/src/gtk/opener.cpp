@@ -6,7 +6,7 @@
 
 #include "core/src/json/parse.h"
 #include "shell/src/gtk/painting.h"
-#include "shell/src/ipc/plugin_args.h"
+#include "shell/src/ipc/keyed_args.h"
 #include "shell/src/permissions/glob.h"
 #include "shell/src/permissions/table.h"
 
@@ -76,7 +76,7 @@ class OpenerPlugin final : public Plugin {
 
   bool handle(std::string_view command, Call& call) override {
     if (command != "open_url") return false;
-    const auto url = string_arg(call, command, "url");
+    const auto url = plugin_args(call, command).string("url");
     if (!url) {
       call.resolver.reject_text(url.error());
     } else if (!url_in_scope(host_->global_scope(name()), *url)) {

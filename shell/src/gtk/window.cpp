@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/src/json/writer.h"
+#include "core/src/json/value.h"
 #include "shell/src/gtk/bridge.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/script_dialog.h"
@@ -106,11 +106,9 @@ int WebWindow::on_decide_policy(WebKitWebView*, void* decision_ptr, int type, vo
       webkit_policy_decision_ignore(decision);
       if (is_external_scheme(uri)) {
         // The same road as the link script's call: the grant and the opener's scope decide.
-        JsonPayload payload{"{\"url\":"};
-        json::write_string(payload.text, uri);
-        payload.text += '}';
-        Call call{"plugin:opener|open_url", std::move(payload), Resolver([](bool, std::string) {}),
-                  self->app_};
+        Call call{"plugin:opener|open_url",
+                  JsonPayload{json::Value::object({{"url", json::Value::string(uri)}})},
+                  Resolver([](bool, std::string) {}), self->app_};
         self->router_.route(call, CallSource{self->label_, ExecutionContext::local});
       }
       return TRUE;

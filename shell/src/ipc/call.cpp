@@ -1,5 +1,6 @@
 #include "shell/src/ipc/call.h"
 
+#include "core/src/json/parse.h"
 #include "core/src/json/writer.h"
 
 namespace qh::shell {
@@ -8,6 +9,12 @@ void Resolver::reject_text(std::string_view message) const {
   std::string value;
   json::write_string(value, message);
   reject(std::move(value));
+}
+
+Payload payload_from_text(std::string_view text) {
+  if (text.empty()) return JsonPayload{json::Value::object({})};
+  if (auto value = json::parse_value(text)) return JsonPayload{std::move(*value)};
+  return RawPayload{std::vector<std::uint8_t>(text.begin(), text.end())};
 }
 
 std::string command_not_found_text(std::string_view name) {

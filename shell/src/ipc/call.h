@@ -6,17 +6,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "core/src/json/value.h"
 #include "shell/src/ipc/app_handle.h"
 
 namespace qh::shell {
 
-// The page's arguments as JSON text (what the page passed, already known to be valid JSON).
+// The page's arguments, parsed once where the call came in: any JSON value, normally an object.
 struct JsonPayload {
-  std::string text;
+  json::Value value;
 };
 
 // A payload of raw bytes instead of JSON.
@@ -25,6 +27,10 @@ struct RawPayload {
 };
 
 using Payload = std::variant<JsonPayload, RawPayload>;
+
+// A payload from the text of a call's body: empty text is an empty object, JSON text its value,
+// and anything else raw bytes.
+Payload payload_from_text(std::string_view text);
 
 // The one-shot channel back to the page. It is answered at most once: the first answer wins and
 // every later one is ignored. It may be answered from any thread; the sink it was made with

@@ -1,12 +1,11 @@
 #include "shell/src/ipc/message.h"
 
 #include "core/src/json/parse.h"
-#include "core/src/json/value_writer.h"
 
 namespace qh::shell {
 
 std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text) {
-  const auto message = json::parse_value(text);
+  auto message = json::parse_value(text);
   if (!message || message->kind() != json::Value::Kind::Object) {
     return std::unexpected(std::string("invalid command message: not a JSON object"));
   }
@@ -15,12 +14,9 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
   if (cmd->kind() != json::Value::Kind::String) {
     return std::unexpected(std::string("invalid command message: `cmd` is not a string"));
   }
-  BridgeMessage parsed{std::string(cmd->as_string()), {}};
-  if (const json::Value* payload = message->find("payload")) {
-    json::write_value(parsed.payload_json, *payload);
-  } else {
-    parsed.payload_json = "{}";
-  }
+  BridgeMessage parsed{std::string(cmd->as_string()), json::Value::object({})};
+  // The payload is moved out of the message rather than copied: it may be a large item.
+  if (json::Value* payload = message->find("payload")) parsed.payload = std::move(*payload);
   return parsed;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/src/json/value.h"
+
 namespace qh::shell {
 
 // One command call as the page posts it through the bridge: the JSON text
@@ -11,7 +13,7 @@ namespace qh::shell {
 // "payload" may be left out and then stands for an empty object; other members are ignored.
 struct BridgeMessage {
   std::string name;
-  std::string payload_json;  // the payload as compact JSON text, equal in value to the page's
+  json::Value payload;
 };
 
 // The message, or the rejection text for a message that is not of that form.

@@ -1,6 +1,6 @@
 #include "shell/src/plugins/process.h"
 
-#include "shell/src/ipc/plugin_args.h"
+#include "shell/src/ipc/keyed_args.h"
 
 namespace qh::shell {
 namespace {
@@ -16,7 +16,7 @@ class ProcessPlugin final : public Plugin {
 
   bool handle(std::string_view command, Call& call) override {
     if (command == "exit") {
-      const auto code = int32_arg(call, command, "code");
+      const auto code = plugin_args(call, command).int32("code");
       if (!code) {
         call.resolver.reject_text(code.error());
       } else {

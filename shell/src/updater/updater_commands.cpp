@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "shell/src/ipc/plugin_args.h"
+#include "shell/src/ipc/keyed_args.h"
 
 namespace qh::shell {
 namespace {
 
 std::expected<std::uint32_t, std::string> rid_arg(const Call& call, std::string_view command) {
-  auto rid = int32_arg(call, command, "rid");
+  auto rid = plugin_args(call, command).int32("rid");
   if (!rid) return std::unexpected(rid.error());
   if (*rid < 0) return std::unexpected("no update has the resource id " + std::to_string(*rid));
   return static_cast<std::uint32_t>(*rid);
@@ -51,7 +51,7 @@ bool serve_updater_command(std::string_view command, Call& call,
     });
     return true;
   }
-  const auto channel = channel_arg(call, command, "onEvent");
+  const auto channel = plugin_args(call, command).channel("onEvent");
   if (!channel) {
     call.resolver.reject_text(channel.error());
     return true;

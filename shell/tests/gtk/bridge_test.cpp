@@ -19,6 +19,7 @@
 #include "shell/src/plugins/updater_plugin.h"
 #include "shell/tests/gtk/minisign_key.h"
 #include "shell/tests/gtk/page_script.h"
+#include "shell/tests/ipc/recording_call.h"
 
 namespace qh::shell {
 const AssetTable& bridge_fixture_asset_table();
@@ -146,12 +147,12 @@ class BridgeTest : public ::testing::Test {
     builder.invoke_handler([](Call& call) {
       {
         std::lock_guard lock(recorded->mutex);
-        recorded->calls.push_back(call.name + " " + std::get<JsonPayload>(call.payload).text);
+        recorded->calls.push_back(call.name + " " + testing::payload_text(call));
       }
       if (call.name == "is_unlocked") {
         call.resolver.resolve("false");
       } else if (call.name == "echo") {
-        call.resolver.resolve(std::get<JsonPayload>(call.payload).text);
+        call.resolver.resolve(testing::payload_text(call));
       } else if (call.name == "fail") {
         call.resolver.reject_text("Vault ist gesperrt.");
       } else if (call.name == "later") {

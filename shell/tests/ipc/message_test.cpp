@@ -38,7 +38,7 @@ TEST(BridgeMessage, TakesNameAndAnEqualPayload) {
     const auto message = parse_bridge_message(c.message);
     ASSERT_TRUE(message) << c.message << ": " << message.error();
     EXPECT_EQ(message->name, c.name);
-    EXPECT_EQ(parsed(message->payload_json), parsed(c.payload)) << c.message;
+    EXPECT_EQ(message->payload, parsed(c.payload)) << c.message;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(BridgeMessage, NestingStopsAtTheReadersLimit) {
   const std::size_t deepest = 127;  // the reader allows 128 levels
   const auto accepted = parse_bridge_message(message_with_depth(deepest));
   ASSERT_TRUE(accepted) << accepted.error();
-  EXPECT_EQ(accepted->payload_json, std::string(deepest, '[') + std::string(deepest, ']'));
+  EXPECT_EQ(accepted->payload, parsed(std::string(deepest, '[') + std::string(deepest, ']')));
   for (const std::size_t depth : {deepest + 1, std::size_t{100000}}) {
     const auto refused = parse_bridge_message(message_with_depth(depth));
     ASSERT_FALSE(refused) << depth;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/src/json/value_writer.h"
 #include "shell/src/ipc/call.h"
 
 namespace qh::shell::testing {
@@ -23,13 +24,20 @@ struct Answers {
 };
 
 // A call whose answers land in `answers`.
-inline Call recording_call(std::string name, std::string payload_json,
+inline Call recording_call(std::string name, std::string_view payload_json,
                            std::shared_ptr<Answers> answers) {
-  return Call{std::move(name), JsonPayload{std::move(payload_json)},
+  return Call{std::move(name), payload_from_text(payload_json),
               Resolver([answers](bool ok, std::string json) {
                 answers->list.push_back({ok, std::move(json)});
               }),
               AppHandle{}};
+}
+
+// The JSON payload of a call as compact text, for an echo to answer with.
+inline std::string payload_text(const Call& call) {
+  std::string text;
+  json::write_value(text, std::get<JsonPayload>(call.payload).value);
+  return text;
 }
 
 }  // namespace qh::shell::testing

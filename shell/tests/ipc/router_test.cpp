@@ -18,7 +18,7 @@ class EchoPlugin final : public Plugin {
   bool handle(std::string_view command, Call& call) override {
     handled.push_back(std::string(command));
     if (command != "say") return false;
-    call.resolver.resolve(std::get<JsonPayload>(call.payload).text);
+    call.resolver.resolve(testing::payload_text(call));
     return true;
   }
   std::vector<std::string> handled;
