@@ -30,6 +30,7 @@
 
 #include "app/src/files/file_size_signal.h"
 #include "app/src/files/folder_lock.h"
+#include "app/src/startup/window_permissions.h"
 #include "app/src/sync/program_opener.h"
 #include "app/src/sync/session_store.h"
 #include "app/src/sync/sync_settings.h"
@@ -164,7 +165,9 @@ int main(int argc, char** argv) {
   host->app = qh::shell::AppHandle(kIdentifier, options->data_dir,
                                    std::make_shared<qh::shell::BlockingPool>());
   host->page = qh::devhost::embedded_page();
-  host->updater = std::make_shared<qh::shell::Updater>(std::move(options->updater));
+  host->permissions = qh::app::main_window_permissions();
+  host->plugins = qh::devhost::devhost_plugins(
+      std::make_shared<qh::shell::Updater>(std::move(options->updater)));
   host->services.sessions = qh::sync::program_session_store(kIdentifier);
   host->services.endpoints = options->endpoints;
   host->services.sign_in.open_url = qh::sync::program_opener(options->opener);

@@ -12,7 +12,8 @@
 #include "core/src/text/utf8.h"
 #include "devhost/access_token.h"
 #include "shell/src/ipc/call.h"
-#include "shell/src/updater/updater_commands.h"
+#include "shell/src/ipc/router.h"
+#include "shell/src/plugins/updater_plugin.h"
 
 namespace qh::devhost {
 
@@ -20,7 +21,8 @@ namespace {
 
 constexpr std::string_view kInvokePrefix = "/invoke/";
 constexpr std::string_view kChannelPrefix = "/channel/";
-constexpr std::string_view kUpdaterPrefix = "plugin:updater|";
+// The page devhost serves is the main window's, from the program's own content.
+const shell::CallSource kPageSource{"main", shell::ExecutionContext::local};
 // Long enough that a page polling while a download runs asks rarely, short enough that its last
 // poll after the call has settled returns at once.
 constexpr std::chrono::milliseconds kChannelWait{250};
@@ -46,19 +48,20 @@ bool authorized(const HttpRequest& request, const Host& host) {
   return authorization && authorizes(*authorization, host.token);
 }
 
-// The commands of the shell's plugins that the page uses; false for any other name.
-bool dispatch_plugin_command(shell::Call& call, Host& host) {
-  if (call.name.starts_with(kUpdaterPrefix)) {
-    return shell::serve_updater_command(std::string_view(call.name).substr(kUpdaterPrefix.size()),
-                                        call, host.updater);
+// "process" as devhost has it: a restart is only reported, and answered.
+class AcknowledgedProcess final : public shell::Plugin {
+ public:
+  std::string_view name() const override { return "process"; }
+  std::expected<void, std::string> initialize(shell::PluginHost&, std::string_view) override {
+    return {};
   }
-  if (call.name == "plugin:process|restart") {
+  bool handle(std::string_view command, shell::Call& call) override {
+    if (command != "restart") return false;
     std::fputs("devhost: restart requested\n", stderr);
     call.resolver.resolve("null");
     return true;
   }
-  return false;
-}
+};
 
 HttpResponse channel(const HttpRequest& request, std::string_view id_text, Host& host) {
   if (!authorized(request, host)) return text_response(401, "missing or wrong token");
@@ -92,19 +95,27 @@ HttpResponse invoke(const HttpRequest& request, std::string_view encoded_name, H
                    host.app, [&host](std::uint64_t id, std::string message) {
                      host.channels.post(id, std::move(message));
                    }};
-  bool handled = false;
+  const shell::CommandRouter router(host.permissions, host.plugins, [&host](shell::Call& taken) {
+    return app::dispatch_command(taken, host.state, host.services);
+  });
   {
     std::lock_guard lock(host.dispatch_mutex);
-    handled = dispatch_plugin_command(call, host) ||
-              app::dispatch_command(call, host.state, host.services);
+    router.route(call, kPageSource);
   }
-  if (!handled) return text_response(400, shell::command_not_found_text(*name));
   // Asynchronous commands answer from the blocking pool; each call is answered exactly once.
   auto [ok, json] = answered.get();
   return json_response(ok ? 200 : 400, std::move(json));
 }
 
 }  // namespace
+
+std::vector<std::unique_ptr<shell::Plugin>> devhost_plugins(
+    std::shared_ptr<shell::Updater> updater) {
+  std::vector<std::unique_ptr<shell::Plugin>> plugins;
+  plugins.push_back(shell::make_updater_plugin(std::move(updater)));
+  plugins.push_back(std::make_unique<AcknowledgedProcess>());
+  return plugins;
+}
 
 HttpResponse respond(const HttpRequest& request, Host& host) {
   // Another site's script gets neither the page nor a command, whatever it sends along.

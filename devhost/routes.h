@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/src/lib/app_state.h"
 #include "app/src/lib/services.h"
@@ -9,6 +11,8 @@
 #include "devhost/http_request.h"
 #include "devhost/page_files.h"
 #include "shell/src/ipc/app_handle.h"
+#include "shell/src/ipc/plugin.h"
+#include "shell/src/permissions/table.h"
 #include "shell/src/updater/updater.h"
 
 namespace qh::devhost {
@@ -24,8 +28,10 @@ struct Host {
   std::string token;
   std::string own_origin;  // "http://127.0.0.1:PORT"
   app::AppState state;
-  // The updater's commands, with the endpoint, key and target that devhost was given.
-  std::shared_ptr<shell::Updater> updater;
+  // Plugin calls pass the window's own permission table, as the main window's, on their way to
+  // these plugins (devhost_plugins).
+  shell::PermissionTable permissions;
+  std::vector<std::unique_ptr<shell::Plugin>> plugins;
   ChannelMailbox channels;
   // The services the commands reach: the flags' service URLs, opener and sign-in wait.
   app::Services services;
@@ -36,12 +42,18 @@ struct Host {
   std::mutex dispatch_mutex;
 };
 
-// A request from a foreign Origin is refused first. POST /invoke/<name> runs the command
-// (token checked first): the application's commands, the updater's "plugin:updater|..." and
-// "plugin:process|restart", which devhost only acknowledges (it never replaces or restarts
-// itself). POST /channel/<id> (token checked first) answers the JSON list of the messages sent
-// to that channel since the last such request, waiting a moment for the first. GET and HEAD
-// serve the page; anything else is refused.
+// The plugins devhost provides: the updater, with the endpoint, key and target that devhost was
+// given, and "process", whose `restart` devhost only acknowledges (it never replaces or
+// restarts itself). A granted command of any other plugin is allowed but not provided.
+std::vector<std::unique_ptr<shell::Plugin>> devhost_plugins(
+    std::shared_ptr<shell::Updater> updater);
+
+// A request from a foreign Origin is refused first. POST /invoke/<name> (token checked first)
+// hands the call to the window's command router: "plugin:<name>|<command>" past the permission
+// table to the plugins, every other name to the application's commands. POST /channel/<id>
+// (token checked first) answers the JSON list of the messages sent to that channel since the
+// last such request, waiting a moment for the first. GET and HEAD serve the page; anything else
+// is refused.
 HttpResponse respond(const HttpRequest& request, Host& host);
 
 }  // namespace qh::devhost

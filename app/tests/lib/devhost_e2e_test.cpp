@@ -100,6 +100,41 @@ TEST_F(DevhostEndToEnd, NamesArePercentDecodedAndUnknownOnesNotFound) {
   EXPECT_EQ(invoke("sync_now", "{}").body, "\"Vault ist gesperrt.\"");
 }
 
+// Plugin calls take the window's road: the main window's grants decide, then the plugin.
+TEST_F(DevhostEndToEnd, PluginCallsPassTheWindowsPermissionTable) {
+  struct Case {
+    const char* encoded_name;
+    const char* body;
+    int status;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"plugin%3Aprocess%7Crestart", "", 200, "null"},
+      {"plugin%3Aupdater%7Cinstall", "{}", 400,
+       "\"invalid args `rid` for command `install`: command install missing required key rid\""},
+      {"plugin%3Aupdater%7Cdownload_and_install", R"({"rid":1,"onEvent":"x"})", 400,
+       "\"invalid args `onEvent` for command `download_and_install`: invalid value: expected a "
+       "message channel\""},
+      {"plugin%3Aopener%7Copen_path", "", 400,
+       "\"Command plugin:opener|open_path is not allowed in this window\""},
+      {"plugin%3Awindow%7Cset_title", "", 400,
+       "\"Command plugin:window|set_title is not allowed in this window\""},
+      {"plugin%3Aupdater%7Crollback", "", 400,
+       "\"Command plugin:updater|rollback is not allowed in this window\""},
+      {"plugin%3Aprocess%7Cexit", R"({"code":0})", 400,
+       "\"Command plugin:process|exit is allowed but this program does not provide it\""},
+      {"plugin%3Aapp%7Cversion", "", 400,
+       "\"Command plugin:app|version is allowed but this program does not provide it\""},
+  };
+  for (const auto& c : cases) {
+    const HttpAnswer answer = invoke(c.encoded_name, c.body);
+    EXPECT_EQ(answer.status, c.status) << c.encoded_name;
+    EXPECT_EQ(answer.body, c.answer) << c.encoded_name;
+  }
+  // Still serving its commands after them.
+  EXPECT_EQ(invoke("is_unlocked", "").body, "false");
+}
+
 TEST_F(DevhostEndToEnd, TokenAndOriginAreChecked) {
   const std::string own_origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
   const auto command = [](const std::string& headers) {

@@ -7,10 +7,13 @@ namespace {
 
 class UpdaterPlugin final : public Plugin {
  public:
+  explicit UpdaterPlugin(std::shared_ptr<Updater> configured) : updater_(std::move(configured)) {}
+
   std::string_view name() const override { return "updater"; }
 
   std::expected<void, std::string> initialize(PluginHost& host,
                                               std::string_view settings) override {
+    if (updater_) return {};
     auto parsed = parse_updater_settings(settings);
     if (!parsed) return std::unexpected("updater settings: " + parsed.error());
     UpdaterConfig config;
@@ -32,7 +35,11 @@ class UpdaterPlugin final : public Plugin {
 }  // namespace
 
 std::unique_ptr<Plugin> make_updater_plugin() {
-  return std::make_unique<UpdaterPlugin>();
+  return std::make_unique<UpdaterPlugin>(nullptr);
+}
+
+std::unique_ptr<Plugin> make_updater_plugin(std::shared_ptr<Updater> configured) {
+  return std::make_unique<UpdaterPlugin>(std::move(configured));
 }
 
 }  // namespace qh::shell
