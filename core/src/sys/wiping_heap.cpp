@@ -4,11 +4,15 @@
 // covers each copy, including those no caller knows about. Linked into every executable of
 // ours (as an object, so that it always replaces the library's operators).
 //
-// Memory that C libraries free with free() is not covered; their callers wipe it.
+// free() and realloc() wipe too: the C libraries (GLib's strings of the web engine's values, the
+// engine's own allocations once they go through malloc, those of every thread's arena) release
+// their blocks there, and no caller of ours sees most of them. Under a sanitizer, whose malloc
+// is its own, only the operators wipe.
 
 #include <malloc.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "core/src/sys/wipe.h"
@@ -69,12 +73,38 @@ bool is_own_mapping(const void* block) noexcept {
 #endif
 }
 
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !QH_CLANG_ASAN
+#define QH_WIPING_FREE 1
+#else
+#define QH_WIPING_FREE 0
+#endif
+
+#if QH_WIPING_FREE
+}  // namespace
+extern "C" {
+// glibc's own entry points, which the replacements below hand the wiped blocks to.
+void* __libc_malloc(std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
+}
+namespace {
+
+// Hands the block back to malloc unwiped: for callers that wiped what it held.
+void free_unwiped(void* block) noexcept {
+  __libc_free(block);
+}
+#else
+void free_unwiped(void* block) noexcept {
+  std::free(block);
+}
+#endif
+
 // Without the size it was asked for, the whole usable block, which is all malloc may hand out
 // again.
 void release(void* block) noexcept {
   if (block == nullptr) return;
   if (!is_own_mapping(block)) qh::sys::wipe(block, ::malloc_usable_size(block));
-  std::free(block);
+  free_unwiped(block);
 }
 
 // With the size asked for (the sized forms, which the standard containers call): that is every
@@ -84,10 +114,35 @@ void release(void* block) noexcept {
 void release(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
   if (!is_own_mapping(block)) qh::sys::wipe(block, size);
-  std::free(block);
+  free_unwiped(block);
 }
 
 }  // namespace
+
+#if QH_WIPING_FREE
+extern "C" void free(void* block) noexcept {
+  release(block);
+}
+
+// A block that must grow moves to a new one and the old one is wiped; one that shrinks stays
+// where it is, whole, as glibc would otherwise free its tail unwiped. Blocks with a mapping of
+// their own are moved by the kernel, page by page, with nothing left behind.
+extern "C" void* realloc(void* block, std::size_t size) noexcept {
+  if (block == nullptr) return __libc_malloc(size);
+  if (size == 0) {
+    release(block);
+    return nullptr;
+  }
+  if (is_own_mapping(block)) return __libc_realloc(block, size);
+  const std::size_t usable = ::malloc_usable_size(block);
+  if (size <= usable) return block;
+  void* moved = __libc_malloc(size);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, usable);
+  release(block);
+  return moved;
+}
+#endif
 
 void* operator new(std::size_t size) {
   return allocate(size);

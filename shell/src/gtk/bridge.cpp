@@ -11,6 +11,10 @@
 #include "shell/src/ipc/origin.h"
 #include "shell/src/ipc/router.h"
 
+// The engine's own garbage collection of a script context; exported by its library, though not
+// declared in its headers. Weak, so that an engine without it still runs the program.
+[[gnu::weak]] void jscContextGarbageCollect(JSCContext* context, bool sanitize_stack);
+
 namespace qh::shell {
 namespace {
 
@@ -28,6 +32,24 @@ void on_main_thread(std::function<void()> task) {
         return G_SOURCE_REMOVE;
       },
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// The texts of the page's calls and of their answers stay in this process after use as script
+// strings of the engine, which frees them only when it collects its garbage, and may not for a
+// long while; until then they hold passwords and entries. Once the page has made no call for
+// half a second (after a lock, say), a collection releases them, and free() wipes their memory.
+void collect_call_texts_soon(JSCContext* js) {
+  static guint pending = 0;
+  if (jscContextGarbageCollect == nullptr) return;
+  if (pending != 0) g_source_remove(pending);
+  pending = g_timeout_add_full(
+      G_PRIORITY_LOW, 500,
+      [](gpointer data) -> gboolean {
+        pending = 0;
+        jscContextGarbageCollect(JSC_CONTEXT(data), true);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(js), g_object_unref);
 }
 
 // The page's pending promise. WebKit objects are touched on the main thread only, the last
@@ -54,6 +76,7 @@ class PendingReply {
     } else {
       webkit_script_message_reply_return_error_message(reply_, json.c_str());
     }
+    collect_call_texts_soon(js_);
   }
 
  private:

@@ -1,0 +1,176 @@
+// A running process's memory searched for planted texts, each copy found told by the mapping it
+// lies in: through a core dump (gdb's gcore) or, for a process whose address space is mostly
+// reserved and never touched (a web process reserves gigabytes), its mappings that hold pages.
+import { execFileSync } from 'node:child_process';
+import { closeSync, openSync, readFileSync, readSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+
+// The children of process `pid` (any of its threads' children).
+export function childrenOf(pid) {
+  const tasks = join('/proc', String(pid), 'task');
+  const children = [];
+  for (const tid of execFileSync('ls', [tasks], { encoding: 'utf8' }).split('\n').filter(Boolean)) {
+    const text = readFileSync(join(tasks, tid, 'children'), 'utf8').trim();
+    if (text) children.push(...text.split(/\s+/).map(Number));
+  }
+  return children;
+}
+
+// Its children, their children, and so on.
+export function descendantsOf(pid) {
+  return childrenOf(pid).flatMap((child) => [child, ...descendantsOf(child)]);
+}
+
+export function commandOf(pid) {
+  return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+}
+
+// The process's mappings, with the memory each holds (Rss, in kB).
+function mappings(pid) {
+  const list = [];
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const head = /^([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (head) {
+      const [, start, end, perms, name] = head;
+      list.push({ start: BigInt(`0x${start}`), end: BigInt(`0x${end}`), perms, name: name || '[anonymous]', rss: 0 });
+    } else if (line.startsWith('Rss:')) {
+      list[list.length - 1].rss = Number(line.split(/\s+/)[1]);
+    }
+  }
+  return list;
+}
+
+// The loaded segments of an ELF core file: where each lies in the file and in memory.
+function segments(fd) {
+  const header = Buffer.alloc(64);
+  readSync(fd, header, 0, 64, 0);
+  const table = Number(header.readBigUInt64LE(32));
+  const size = header.readUInt16LE(54);
+  const count = header.readUInt16LE(56);
+  const entries = Buffer.alloc(size * count);
+  readSync(fd, entries, 0, entries.length, table);
+  const loads = [];
+  for (let i = 0; i < count; i++) {
+    const at = i * size;
+    if (entries.readUInt32LE(at) !== 1) continue; // PT_LOAD
+    loads.push({
+      offset: Number(entries.readBigUInt64LE(at + 8)),
+      address: entries.readBigUInt64LE(at + 16),
+      length: Number(entries.readBigUInt64LE(at + 32)),
+    });
+  }
+  return loads;
+}
+
+// Searches `length` bytes at `position` of `fd` that lie at `address` in the process; texts
+// that straddle two chunks are found through the overlap.
+function searchRange(fd, position, length, address, needles, hit) {
+  const longest = Math.max(...needles.map(({ bytes }) => bytes.length));
+  const chunk = Buffer.alloc(64 << 20);
+  for (let done = 0; done < length; ) {
+    const want = Math.min(chunk.length, length - done);
+    let got;
+    try {
+      got = readSync(fd, chunk, 0, want, position + done);
+    } catch {
+      return; // a mapping that cannot be read (a guard page) holds nothing
+    }
+    if (got <= 0) return;
+    const view = chunk.subarray(0, got);
+    for (const needle of needles) {
+      for (let at = view.indexOf(needle.bytes); at !== -1; at = view.indexOf(needle.bytes, at + 1)) {
+        // A hit inside the overlap is counted by the next chunk.
+        if (got === want && done + got < length && at > got - longest) break;
+        hit(needle, address + BigInt(done + at));
+      }
+    }
+    done += got === want && done + got < length ? got - longest + 1 : got;
+  }
+}
+
+// Script engines keep a text in one byte a letter or in UTF-16.
+function needlesOf(secrets) {
+  return Object.entries(secrets).flatMap(([name, text]) => [
+    { name, bytes: Buffer.from(text, 'utf8') },
+    { name: `${name} (UTF-16)`, bytes: Buffer.from(text, 'utf16le') },
+  ]);
+}
+
+function collector(map) {
+  const found = new Map();
+  const hit = (needle, address) => {
+    const mapping = map.find((m) => address >= m.start && address < m.end);
+    const size = mapping ? `${(mapping.end - mapping.start) / 1024n} kB` : '';
+    const place = mapping ? `${mapping.name} ${mapping.perms} ${size} at ${mapping.start.toString(16)}` : '[unmapped]';
+    const entry = found.get(needle.name) ?? { name: needle.name, copies: 0, where: {} };
+    entry.copies++;
+    entry.where[place] = (entry.where[place] ?? 0) + 1;
+    found.set(needle.name, entry);
+  };
+  return { hit, found: () => [...found.values()] };
+}
+
+// Dumps process `pid` into `folder` and finds every copy of each of `secrets` (name → text) in
+// the dump. Answers { size, found: [{ name, copies, where: { mapping: count } }] }.
+export function searchCoreDump(pid, secrets, folder) {
+  const map = mappings(pid);
+  const prefix = join(folder, 'core');
+  execFileSync('gcore', ['-o', prefix, String(pid)], { stdio: 'ignore' });
+  const file = `${prefix}.${pid}`;
+  const fd = openSync(file, 'r');
+  const needles = needlesOf(secrets);
+  const { hit, found } = collector(map);
+  let size = 0;
+  try {
+    for (const load of segments(fd)) {
+      searchRange(fd, load.offset, load.length, load.address, needles, hit);
+      size += load.length;
+    }
+  } finally {
+    closeSync(fd);
+    if (!process.env.QH_KEEP_CORE) rmSync(file);
+  }
+  return { size, found: found() };
+}
+
+// The runs of pages of a mapping that are in memory, as [start, length] in bytes.
+function residentRuns(pagemap, mapping) {
+  const page = 4096n;
+  const runs = [];
+  const entries = Buffer.alloc(8 * 65536);
+  for (let first = mapping.start; first < mapping.end; first += 65536n * page) {
+    const pages = Number((mapping.end - first) / page < 65536n ? (mapping.end - first) / page : 65536n);
+    readSync(pagemap, entries, 0, pages * 8, Number((first / page) * 8n));
+    for (let i = 0; i < pages; i++) {
+      if ((entries.readBigUInt64LE(i * 8) >> 63n) === 0n) continue; // not present
+      const at = first + BigInt(i) * page;
+      const last = runs[runs.length - 1];
+      if (last && last[0] + BigInt(last[1]) === at) last[1] += 4096;
+      else runs.push([at, 4096]);
+    }
+  }
+  return runs;
+}
+
+// The same search over the pages of `pid` that are in memory, read in place: touching the pages
+// a process only reserved would make it take that memory.
+export function searchMemory(pid, secrets) {
+  const map = mappings(pid);
+  const needles = needlesOf(secrets);
+  const { hit, found } = collector(map);
+  const memory = openSync(`/proc/${pid}/mem`, 'r');
+  const pagemap = openSync(`/proc/${pid}/pagemap`, 'r');
+  let size = 0;
+  try {
+    for (const m of map.filter((m) => m.rss > 0 && m.perms.startsWith('r'))) {
+      for (const [start, length] of residentRuns(pagemap, m)) {
+        searchRange(memory, Number(start), length, start, needles, hit);
+        size += length;
+      }
+    }
+  } finally {
+    closeSync(memory);
+    closeSync(pagemap);
+  }
+  return { size, found: found() };
+}
