@@ -14,22 +14,7 @@ namespace qh::sync {
 
 // The per-user key that seals the session tokens. Wiped when it goes away, and when its bytes
 // move into another key; never copied.
-class SessionKey {
- public:
-  static constexpr std::size_t kSize = sys::SecretKey::kSize;
-
-  SessionKey() = default;
-  SessionKey(const SessionKey&) = delete;
-  SessionKey& operator=(const SessionKey&) = delete;
-  SessionKey(SessionKey&&) noexcept = default;
-  SessionKey& operator=(SessionKey&&) noexcept = default;
-
-  std::span<std::uint8_t, kSize> bytes() { return key_.bytes(); }
-  std::span<const std::uint8_t, kSize> bytes() const { return key_.bytes(); }
-
- private:
-  sys::SecretKey key_;
-};
+using SessionKey = sys::SecretKey;
 
 // Where the key is kept between runs. Errors are the keeping facility's own texts.
 class KeyStore {

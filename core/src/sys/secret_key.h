@@ -1,46 +1,69 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/src/sys/wipe.h"
 
 namespace qh::sys {
 
-// A 32-byte key that wipes itself: when it is destroyed, and when its bytes are moved into
-// another key. Move-only, so that the key exists in one place only; whatever holds one is
-// move-only in turn.
-class SecretKey {
- public:
-  static constexpr std::size_t kSize = kKeyBytes;
+// Key bytes that wipe themselves: when they are destroyed, and when they move into another
+// holder. Move-only, so that a key exists in one place only; whatever holds one is move-only in
+// turn. Exactly `Size` bytes (all zeros until set), or, with std::dynamic_extent, as many as it
+// is given.
+template <std::size_t Size>
+class BasicSecretKey {
+  static constexpr bool kFixed = Size != std::dynamic_extent;
+  using Storage =
+      std::conditional_t<kFixed, std::array<std::uint8_t, Size>, std::vector<std::uint8_t>>;
 
-  SecretKey() = default;  // all zeros
-  explicit SecretKey(std::span<const std::uint8_t, kSize> bytes) {
-    for (std::size_t i = 0; i < kSize; ++i) bytes_[i] = bytes[i];
+ public:
+  static constexpr std::size_t kSize = Size;
+
+  BasicSecretKey() = default;
+  explicit BasicSecretKey(std::span<const std::uint8_t, Size> bytes) {
+    if constexpr (kFixed) {
+      std::ranges::copy(bytes, bytes_.begin());
+    } else {
+      bytes_.assign(bytes.begin(), bytes.end());
+    }
   }
-  SecretKey(const SecretKey&) = delete;
-  SecretKey& operator=(const SecretKey&) = delete;
-  SecretKey(SecretKey&& other) noexcept : bytes_(other.bytes_) { other.wipe(); }
-  SecretKey& operator=(SecretKey&& other) noexcept {
+  // Takes the buffer over, so that no copy of the bytes is left behind.
+  explicit BasicSecretKey(std::vector<std::uint8_t>&& bytes) requires(!kFixed)
+      : bytes_(std::move(bytes)) {}
+  BasicSecretKey(const BasicSecretKey&) = delete;
+  BasicSecretKey& operator=(const BasicSecretKey&) = delete;
+  BasicSecretKey(BasicSecretKey&& other) noexcept : bytes_(std::move(other.bytes_)) {
+    other.wipe();
+  }
+  BasicSecretKey& operator=(BasicSecretKey&& other) noexcept {
     if (this != &other) {
-      bytes_ = other.bytes_;
+      wipe();
+      bytes_ = std::move(other.bytes_);
       other.wipe();
     }
     return *this;
   }
-  ~SecretKey() { wipe(); }
+  ~BasicSecretKey() { wipe(); }
 
-  std::span<std::uint8_t, kSize> bytes() { return bytes_; }
-  std::span<const std::uint8_t, kSize> bytes() const { return bytes_; }
+  std::span<std::uint8_t, Size> bytes() { return bytes_; }
+  std::span<const std::uint8_t, Size> bytes() const { return bytes_; }
   std::uint8_t* data() { return bytes_.data(); }
   const std::uint8_t* data() const { return bytes_.data(); }
 
-  // Overwrites the key with zeros now (wipe_key).
-  void wipe() { wipe_key(bytes_); }
+  // Overwrites the key with zeros now.
+  void wipe() { sys::wipe(bytes_.data(), bytes_.size()); }
 
  private:
-  std::array<std::uint8_t, kSize> bytes_{};
+  Storage bytes_{};
 };
+
+// The 32-byte keys: the vault's data key, the key that seals the session tokens.
+using SecretKey = BasicSecretKey<kKeyBytes>;
 
 }  // namespace qh::sys

@@ -8,27 +8,13 @@
 #include <vector>
 
 #include "core/src/model/error.h"
+#include "core/src/sys/secret_key.h"
 
 namespace qh::totp {
 
-// Key bytes decoded from a one-time-code secret. They are secret material: the buffer is
-// overwritten with zeros when the key is released. Move-only, so no copy outlives it.
-class SecretKey {
- public:
-  explicit SecretKey(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  SecretKey(SecretKey&&) = default;
-  SecretKey& operator=(SecretKey&& other) noexcept;
-  SecretKey(const SecretKey&) = delete;
-  SecretKey& operator=(const SecretKey&) = delete;
-  ~SecretKey();
-
-  std::span<const std::uint8_t> bytes() const { return bytes_; }
-
- private:
-  void wipe();
-
-  std::vector<std::uint8_t> bytes_;
-};
+// Key bytes decoded from a one-time-code secret, of any length. They are secret material: the
+// buffer is overwritten with zeros when the key is released.
+using SecretKey = sys::BasicSecretKey<std::dynamic_extent>;
 
 // Removes every White_Space character and replaces every other character by its full
 // upper-case mapping, without locale rules (the sharp s becomes "SS"). Never fails: invalid

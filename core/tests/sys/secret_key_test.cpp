@@ -5,6 +5,7 @@
 #include <array>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 namespace qh::sys {
 namespace {
@@ -42,6 +43,23 @@ TEST(SecretKey, DestructionWipesTheBytesInPlace) {
   ASSERT_FALSE(all_zero(std::span<const std::uint8_t>(storage, sizeof storage)));
   key->~SecretKey();
   EXPECT_TRUE(all_zero(std::span<const std::uint8_t>(storage, sizeof storage)));
+}
+
+TEST(SecretKey, AKeyOfAnyLengthMovesWholeAndLeavesNoBytesBehind) {
+  using AnyLength = BasicSecretKey<std::dynamic_extent>;
+  static_assert(!std::is_copy_constructible_v<AnyLength> && !std::is_copy_assignable_v<AnyLength>);
+  const auto bytes = pattern();
+  AnyLength a(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 10));
+  AnyLength b(std::move(a));
+  EXPECT_TRUE(a.bytes().empty());
+  EXPECT_TRUE(std::equal(b.bytes().begin(), b.bytes().end(), bytes.begin(), bytes.begin() + 10));
+
+  AnyLength c{std::span<const std::uint8_t>(bytes)};
+  c = std::move(b);
+  EXPECT_TRUE(b.bytes().empty());
+  EXPECT_EQ(c.bytes().size(), 10u);
+  c.wipe();
+  EXPECT_TRUE(all_zero(c.bytes()));
 }
 
 TEST(WipeKey, ZeroesAllThirtyTwoBytes) {
