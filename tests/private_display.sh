@@ -33,7 +33,10 @@ trap stop EXIT TERM INT
 
 # Xvfb writes the number of the display it chose once it accepts clients; what it reports about
 # the displays it skipped on its way goes nowhere.
-exec {reported}< <(exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>&1 >/dev/null 2>&1)
+# No key repeats: on a loaded machine the release that xdotool sends after a press can come later
+# than the server's repeat delay, and the server would type the letter twice.
+exec {reported}< <(exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 \
+  -ardelay 60000 -arinterval 60000 3>&1 >/dev/null 2>&1)
 xvfb_pid=$!
 read -r -t 30 number <&"$reported" || { echo "private_display: Xvfb did not start" >&2; exit 1; }
 exec {reported}<&-
