@@ -39,10 +39,11 @@ void ensure_display() {
     if (std::filesystem::exists("/tmp/.X11-unix/X" + number)) return;
   }
   // Xvfb writes the display number it chose once it accepts clients; what it reports on its
-  // way about the displays it skipped does not matter.
+  // way about the displays it skipped does not matter. Without -noreset the server starts over
+  // whenever its last client leaves and turns away whoever connects at that moment.
   const auto started = start_reporting_daemon([](const std::string& fd) {
-    return std::vector<std::string>{"Xvfb", "-displayfd", fd,  "-nolisten",
-                                    "tcp",  "-screen",    "0", "1280x800x24"};
+    return std::vector<std::string>{"Xvfb",     "-displayfd", fd,  "-nolisten",  "tcp",
+                                    "-noreset", "-screen",    "0", "1280x800x24"};
   });
   if (!started) throw std::runtime_error("Xvfb did not start");
   server = started->pid;

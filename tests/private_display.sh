@@ -34,13 +34,24 @@ trap stop EXIT TERM INT
 # Xvfb writes the number of the display it chose once it accepts clients; what it reports about
 # the displays it skipped on its way goes nowhere.
 # No key repeats: on a loaded machine the release that xdotool sends after a press can come later
-# than the server's repeat delay, and the server would type the letter twice.
-exec {reported}< <(exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 \
+# than the server's repeat delay, and the server would type the letter twice. No reset: by
+# default the server starts over each time its last client leaves, closing every connection it
+# holds then, so a program connecting just as a short-lived client (xdotool, xprop) leaves is
+# turned away and cannot open the display.
+exec {reported}< <(exec Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x800x24 \
   -ardelay 60000 -arinterval 60000 3>&1 >/dev/null 2>&1)
 xvfb_pid=$!
 read -r -t 30 number <&"$reported" || { echo "private_display: Xvfb did not start" >&2; exit 1; }
 exec {reported}<&-
 export DISPLAY=":$number"
+# Reported is listening; a client is answered once the server has set up its screen.
+answered=0
+for _ in $(seq 200); do
+  xprop -root >/dev/null 2>&1 && { answered=1; break; }
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.05
+done
+((answered)) || { echo "private_display: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
 
 if ((window_manager)); then
   openbox --sm-disable >/dev/null 2>&1 </dev/null &

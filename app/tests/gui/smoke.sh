@@ -34,7 +34,11 @@ shoot() {
   for _ in $(seq 200); do
     window=$(xdotool search --onlyvisible --name '^Quillhaven$' 2>/dev/null | head -1 || true)
     [[ -n $window ]] && break
-    kill -0 "$app_pid" 2>/dev/null || { cat "$work/program.log"; fail "the program ended early"; }
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      cat "$work/program.log"
+      xprop -root >/dev/null 2>&1 || fail "the program ended early; $DISPLAY does not answer either"
+      fail "the program ended early; $DISPLAY answers"
+    fi
     sleep 0.1
   done
   [[ -n $window ]] || fail "no window titled Quillhaven"
