@@ -19,31 +19,29 @@ const CPU_GOAL = 10;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Samples every bar at every animation frame for `ms`: how far its painted width is from the
-// straight path between the values of its running width change, in device pixels.
+// straight path of its running width change, in device pixels. The bar keeps the change it is on
+// (from, to in percent, when it began) on its element.
 function watchBarPaths(ms) {
   const fills = [...document.querySelectorAll('.totp-card .bar-fill')];
-  // The keyframes of a width change are in percent of the track.
-  const px = (fill, text) => (parseFloat(text) / 100) * fill.parentElement.getBoundingClientRect().width;
+  const motionMs = 900;
   let worst = 0;
   let frames = 0;
   let changes = 0;
   const seen = new Set();
   return new Promise((resolve) => {
     const end = performance.now() + ms;
-    const frame = () => {
-      const now = document.timeline.currentTime;
+    const frame = (now) => {
       frames += 1;
       for (const fill of fills) {
-        const change = fill.getAnimations().find((a) => a.transitionProperty === 'width');
-        if (!change || change.startTime === null) continue;
-        if (!seen.has(change)) {
-          seen.add(change);
+        const motion = fill.barMotion;
+        if (!motion) continue;
+        if (!seen.has(motion)) {
+          seen.add(motion);
           changes += 1;
         }
-        const [from, to] = change.effect.getKeyframes().map((k) => px(fill, k.width));
-        const { duration, delay } = change.effect.getComputedTiming();
-        const progress = Math.min(1, Math.max(0, (now - change.startTime - delay) / duration));
-        const onPath = from + (to - from) * progress;
+        const track = fill.parentElement.getBoundingClientRect().width;
+        const progress = Math.min(1, Math.max(0, (now - motion.since) / motionMs));
+        const onPath = ((motion.from + (motion.to - motion.from) * progress) / 100) * track;
         const painted = fill.getBoundingClientRect().width;
         worst = Math.max(worst, Math.abs(painted - onPath) * devicePixelRatio);
       }

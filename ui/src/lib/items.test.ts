@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { barSteps, filterItems, formatCode, kindIcon, newItem } from './items';
+import {
+  BAR_MOTION_MS,
+  barMotion,
+  barWidthAt,
+  filterItems,
+  formatCode,
+  kindIcon,
+  newItem,
+  nextBarStepIn,
+} from './items';
 import type { ItemSummary } from './types';
 
 const summary = (id: string, title: string, subtitle = ''): ItemSummary => ({
@@ -79,19 +88,35 @@ describe('newItem', () => {
   });
 });
 
-describe('barSteps', () => {
-  // A step moves the bar's edge by (change in percent) / 100 * track * pixel ratio / steps.
+describe('time bar motion', () => {
+  // Walks a motion as the component does, from one due step to the next, and checks every width
+  // it would paint against the straight path, in device pixels.
   it.each([
-    ['one second of 30 on a 205 px track', 100, 96.667, 205, 1, 0, 7],
-    ['the same on a display with two device pixels per px', 100, 96.667, 205, 2, 0, 14],
-    ['a new period, back to full width', 3.333, 100, 205, 1, 0, 199],
-    ['a change that starts while the last one still runs', 96.667, 93.333, 205, 1, 3.333, 14],
-    ['no change', 50, 50, 205, 1, 0, 1],
-    ['a track not laid out yet', 100, 96.667, 0, 1, 0, 1],
-  ])('%s', (_, from, to, track, ratio, running, steps) => {
-    const count = barSteps(from, to, track, ratio, running);
-    expect(count).toBe(steps);
-    const movedPx = ((Math.abs(to - from) + Math.abs(running)) / 100) * track * ratio;
-    expect(movedPx / count).toBeLessThanOrEqual(1);
+    ['one second of 30 on a 205 px track', 100, 96.667, 205, 1, 7],
+    ['the same on a display with two device pixels per px', 100, 96.667, 205, 2, 14],
+    ['a new period, back to full width', 3.333, 100, 205, 1, 199],
+    ['a change that starts where a running one had got to', 98.2, 93.333, 205, 1, 10],
+    ['a track not laid out yet', 100, 96.667, 0, 1, 1],
+  ])('%s', (_, from, to, track, ratio, steps) => {
+    const motion = barMotion(from, to, track, ratio);
+    expect(motion.steps).toBe(steps);
+    const px = (percent: number) => (percent / 100) * track * ratio;
+    let elapsed = 0;
+    let painted = 0;
+    for (let next = nextBarStepIn(motion, 0); next !== undefined; next = nextBarStepIn(motion, elapsed)) {
+      expect(next).toBeGreaterThan(0);
+      elapsed += next;
+      const width = barWidthAt(motion, elapsed);
+      const onPath = from + ((to - from) * Math.min(1, elapsed / BAR_MOTION_MS));
+      expect(Math.abs(px(width) - px(onPath))).toBeLessThanOrEqual(1);
+      // Just before the step was due the bar was still on the one before.
+      expect(Math.abs(px(barWidthAt(motion, elapsed - 0.01)) - px(onPath))).toBeLessThanOrEqual(1);
+      painted += 1;
+    }
+    expect(painted).toBe(steps);
+    expect(elapsed).toBeCloseTo(BAR_MOTION_MS, 6);
+    expect(barWidthAt(motion, elapsed)).toBeCloseTo(to, 9);
+    expect(barWidthAt(motion, 0)).toBe(from);
+    expect(barWidthAt(motion, BAR_MOTION_MS * 5)).toBe(to);
   });
 });

@@ -97,13 +97,42 @@ export function barPercent(code: TotpCode | undefined): number {
   return (code.seconds_remaining / code.period) * 100;
 }
 
-// How many steps a bar's width change of `from` to `to` percent of a `trackPx` wide track takes,
-// so that each step moves its edge by at most one device pixel: the eye sees no finer motion, and
-// every step is a repaint of the window. `alsoRunning` is the change still under way when this one
-// starts (it starts from wherever that one had got to); at least one step.
-export function barSteps(from: number, to: number, trackPx: number, pixelRatio: number, alsoRunning = 0): number {
-  const percent = Math.abs(to - from) + Math.abs(alsoRunning);
-  return Math.max(1, Math.ceil((percent / 100) * trackPx * pixelRatio));
+// A time bar's change of width from `from` to `to` percent of a `trackPx` wide track: linear over
+// BAR_MOTION_MS, in steps that each move the edge by at most one device pixel, which is all the eye
+// can see of a bar that moves a few pixels a second. The page sets each step itself: this engine
+// repaints the window at every display frame while a CSS transition runs, whatever its timing
+// function, and each repaint copies the whole window.
+export const BAR_MOTION_MS = 900;
+
+export interface BarMotion {
+  from: number;
+  to: number;
+  steps: number;
+}
+
+export function barMotion(from: number, to: number, trackPx: number, pixelRatio: number): BarMotion {
+  const steps = Math.max(1, Math.ceil((Math.abs(to - from) / 100) * trackPx * pixelRatio));
+  return { from, to, steps };
+}
+
+// The steps of `motion` due `elapsed` ms into it; a step counts from its due time on, though the
+// division may land a hair below it.
+function stepsReached(motion: BarMotion, elapsed: number): number {
+  const reached = Math.floor((elapsed * motion.steps) / BAR_MOTION_MS + 1e-9);
+  return Math.min(motion.steps, Math.max(0, reached));
+}
+
+// The width the bar shows `elapsed` ms into `motion`: the linear path, held at the last step it
+// has reached.
+export function barWidthAt(motion: BarMotion, elapsed: number): number {
+  return motion.from + ((motion.to - motion.from) * stepsReached(motion, elapsed)) / motion.steps;
+}
+
+// How long after `elapsed` the next step is due; undefined once the bar has arrived.
+export function nextBarStepIn(motion: BarMotion, elapsed: number): number | undefined {
+  const reached = stepsReached(motion, elapsed);
+  if (reached >= motion.steps) return undefined;
+  return Math.max(0, ((reached + 1) * BAR_MOTION_MS) / motion.steps - elapsed);
 }
 
 export const NO_CODE = '\u00b7'.repeat(6);
