@@ -4,6 +4,14 @@ import type { PageState } from './state.svelte';
 import type { TotpCode } from './types';
 
 export const CODE_REFRESH_MS = 1000;
+// A run starts this long after each whole second of the clock: the native side computes a code
+// from the same clock and a period starts at a whole second, so the run right after it shows the
+// new period's code at once, not up to a second later.
+export const CODE_TICK_AFTER_SECOND_MS = 5;
+
+export function msToNextCodeTick(now: number): number {
+  return CODE_REFRESH_MS - (now % CODE_REFRESH_MS) + CODE_TICK_AFTER_SECOND_MS;
+}
 // How many code requests a run keeps open at a time: a command the user starts meanwhile (saving
 // an entry) queues behind at most this many of them, however many cards a large window builds,
 // while the cards of a usual screen (a few dozen) are asked for in one go.
@@ -12,7 +20,7 @@ export const CODE_REQUESTS_IN_FLIGHT = 64;
 export class Codes {
   // Replaced whole by every refresh.
   codes = $state.raw<Record<string, TotpCode>>({});
-  private timer: ReturnType<typeof setInterval> | undefined;
+  private timer: ReturnType<typeof setTimeout> | undefined;
   // A run is waiting for its answers; a refresh asked for meanwhile runs once it has ended.
   private running = false;
   private askedAgain = false;
@@ -78,11 +86,17 @@ export class Codes {
 
   startTimer(): void {
     this.stopTimer();
-    this.timer = setInterval(() => void this.refreshCodes(), CODE_REFRESH_MS);
+    const tick = () => {
+      this.timer = setTimeout(() => {
+        tick();
+        void this.refreshCodes();
+      }, msToNextCodeTick(Date.now()));
+    };
+    tick();
   }
 
   stopTimer(): void {
-    if (this.timer !== undefined) clearInterval(this.timer);
+    if (this.timer !== undefined) clearTimeout(this.timer);
     this.timer = undefined;
   }
 }

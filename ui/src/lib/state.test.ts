@@ -103,6 +103,29 @@ describe('start-up', () => {
     expect(totpCode).toHaveBeenCalledTimes(3);
   });
 
+  it('starts each code run just after a whole second of the clock', async () => {
+    vi.setSystemTime(new Date(1_800_000_000_700));
+    const totpCode = vi.fn(() => code('000001'));
+    const page = new PageState(
+      fakeApi({ isUnlocked: () => Promise.reject('Zugriff verweigert'), checkUpdate: () => null, totpCode }),
+    );
+    await page.start();
+    page.entries.itemList = [row('a', true)];
+    page.screen = 'app';
+    page.codes.showCards(['a']);
+    await vi.advanceTimersByTimeAsync(0);
+    totpCode.mockClear();
+    await vi.advanceTimersByTimeAsync(304);
+    expect(totpCode).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(totpCode).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(totpCode).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(totpCode).toHaveBeenCalledTimes(2);
+    page.stop();
+  });
+
   it('starts no code timer when the page was torn down while start-up waited', async () => {
     const answer = pending<boolean>();
     const totpCode = vi.fn(() => code('000001'));
