@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { stubResizeObserver } from './lib/fake-api';
 import type { CustomField, Item, ItemSummary } from './lib/types';
 
 type Answer = (args: Record<string, unknown>) => unknown;
@@ -11,15 +12,7 @@ const until = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 // answers like the native side; a command without an answer is rejected as unknown.
 async function renderWith(answers: Record<string, Answer>) {
   const posted: string[] = [];
-  // jsdom lays nothing out; the list's size binding only needs the observer to exist.
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
+  stubResizeObserver();
   vi.stubGlobal('webkit', {
     messageHandlers: {
       ipc: {

@@ -44,8 +44,10 @@ export class Account {
       await entries.refreshList();
       // The merge may have changed or removed the entry in the detail pane.
       if (entries.selected) {
+        const mark = this.page.openMark();
         try {
-          entries.selected = await api.getItem(entries.selected.id);
+          const item = await api.getItem(entries.selected.id);
+          if (this.page.stillOpen(mark)) entries.selected = item;
         } catch {
           entries.selected = null;
         }

@@ -60,6 +60,7 @@ export class Codes {
   // The selected entry comes first, then the cards built, each id once; the map is built in that
   // order once every answer is in. An id whose call fails has no code until a later run succeeds.
   private async runOnce(): Promise<void> {
+    const mark = this.page.openMark();
     const { selected } = this.page.entries;
     const ids = new Set<string>();
     if (selected?.totp) ids.add(selected.id);
@@ -81,7 +82,7 @@ export class Codes {
       const answer = answers[i];
       if (answer) codes[id] = answer;
     });
-    this.codes = codes;
+    if (this.page.stillOpen(mark)) this.codes = codes;
   }
 
   startTimer(): void {

@@ -40,6 +40,13 @@ export class Editor {
     entries.showPassword = true;
   }
 
+  // On lock: the working copy goes, and with it the generator's password, and so does a link not
+  // yet applied, which holds a code's secret.
+  forget(): void {
+    this.editing = null;
+    this.otpauthInput = '';
+  }
+
   // The password stays as the editor showed it.
   cancelEdit(): void {
     this.editing = null;

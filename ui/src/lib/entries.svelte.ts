@@ -23,7 +23,10 @@ export class Entries {
   constructor(private readonly page: PageState) {}
 
   async refreshList(): Promise<void> {
-    this.itemList = await this.page.api.listItems();
+    const mark = this.page.openMark();
+    const items = await this.page.api.listItems();
+    if (!this.page.stillOpen(mark)) return;
+    this.itemList = items;
     await this.page.codes.refreshCodes();
   }
 
@@ -32,12 +35,25 @@ export class Entries {
     this.page.editor.editing = null;
     this.showPassword = false;
     this.revealed = {};
+    const mark = this.page.openMark();
+    let item: Item;
     try {
-      this.selected = await this.page.api.getItem(id);
+      item = await this.page.api.getItem(id);
     } catch {
       return;
     }
+    if (!this.page.stillOpen(mark)) return;
+    this.selected = item;
     await this.page.codes.refreshCodes();
+  }
+
+  // On lock: the listing and the entry shown go. A derived value that no view reads any more
+  // keeps its last result, the old listing; read once here, both are made anew from the empty one.
+  forget(): void {
+    this.selected = null;
+    this.itemList = [];
+    void this.filteredItems;
+    void this.totpItems;
   }
 
   toggleRevealed(position: number): void {

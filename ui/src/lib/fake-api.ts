@@ -1,5 +1,5 @@
-// Test helpers: an api whose every method rejects unless the test gives it an answer, and small
-// record builders.
+// Test helpers: an api whose every method rejects unless the test gives it an answer, small
+// record builders, and what a view needs of the window that the test's DOM lacks.
 import { vi } from 'vitest';
 import type { Api } from './api';
 import type { Item, ItemSummary, TotpCode, TotpData } from './types';
@@ -67,4 +67,16 @@ export function pending<T>() {
     reject = rej;
   });
   return { promise, resolve, reject };
+}
+
+// jsdom lays nothing out; the views' size bindings only need the observer to exist.
+export function stubResizeObserver(): void {
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  );
 }

@@ -27,6 +27,9 @@ export class PageState {
   // Counts tear-downs: a start-up still waiting for its first answers when the page is torn down
   // must not start a timer that nothing would stop.
   private teardowns = 0;
+  // Counts locks: an answer about the vault asked for before a lock and arriving after it belongs
+  // to a vault that is closed, and is dropped (see `stillOpen`).
+  private locks = 0;
 
   constructor(readonly api: Api = defaultApi) {
     this.entries = new Entries(this);
@@ -44,16 +47,28 @@ export class PageState {
     await this.account.refreshSyncStatus();
   }
 
-  // Tab, search, error, the generator, the account and the update state stay through a lock.
+  // What is read before asking the native side for the vault's content; the answer may be kept
+  // only while `stillOpen` says so for it.
+  openMark(): number {
+    return this.locks;
+  }
+
+  stillOpen(mark: number): boolean {
+    return mark === this.locks;
+  }
+
+  // The page keeps nothing of the vault through a lock: every reference to its content is let go,
+  // so that the engine can collect it, and answers still on their way are dropped when they come.
+  // Tab, search, error, the generator, the account and the update state stay.
   async onLock(): Promise<void> {
     try {
       await this.api.lockVault();
     } catch {
       return;
     }
-    this.entries.selected = null;
-    this.editor.editing = null;
-    this.entries.itemList = [];
+    this.locks++;
+    this.entries.forget();
+    this.editor.forget();
     this.codes.codes = {};
     this.screen = 'unlock';
   }

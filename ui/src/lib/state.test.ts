@@ -344,10 +344,55 @@ describe('locking', () => {
     page.entries.selected = login('a', 'A');
     page.editor.editing = login('a', 'A');
     page.codes.codes = { a: code('123456') };
+    page.editor.otpauthInput = 'otpauth://totp/A?secret=JBSWY3DPEHPK3PXP';
     await page.onLock();
     expect(page.screen).toBe('unlock');
     expect([page.entries.selected, page.editor.editing, page.entries.itemList, page.codes.codes]).toEqual([null, null, [], {}]);
+    expect([page.entries.filteredItems, page.entries.totpItems, page.editor.otpauthInput]).toEqual([[], [], '']);
     expect([page.entries.tab, page.entries.search, page.feedback.error]).toEqual(['auth', 'git', 'Sync fehlgeschlagen']);
+  });
+
+  // Each flow is started on the main screen, the vault is locked while its answer is on the way,
+  // and the answer comes after the lock, or after the next unlock.
+  it.each([
+    ['the listing', { listItems: () => [row('a', true)] }, (page: PageState) => page.entries.refreshList()],
+    ['a selected entry', { getItem: () => login('a', 'A') }, (page: PageState) => page.entries.selectItem('a')],
+    [
+      'the codes',
+      { totpCode: () => code('123456') },
+      (page: PageState) => {
+        page.entries.selected = { ...login('a', 'A'), totp: totp() };
+        return page.codes.refreshCodes();
+      },
+    ],
+    [
+      'an entry reloaded by a sync',
+      { getItem: () => login('a', 'A') },
+      (page: PageState) => {
+        page.entries.selected = login('a', 'A');
+        return page.account.onSync();
+      },
+    ],
+  ] as const)('keeps nothing of %s answered after the lock', async (_, late, flow) => {
+    for (const unlockedAgain of [false, true]) {
+      const held = pending<void>();
+      const answers: Answers = { lockVault: () => null, syncNow: () => ({ revision: 1, item_count: 1 }), listItems: () => [] };
+      for (const [name, answer] of Object.entries(late)) {
+        answers[name as keyof Answers] = () => held.promise.then(answer);
+      }
+      const api = fakeApi(answers);
+      const page = new PageState(api);
+      page.screen = 'app';
+      const running = flow(page);
+      const [asked] = Object.keys(late);
+      for (let turn = 0; turn < 20 && !api.calls.includes(asked); turn++) await Promise.resolve();
+      expect(api.calls).toContain(asked);
+      await page.onLock();
+      if (unlockedAgain) page.screen = 'app';
+      held.resolve();
+      await running;
+      expect([page.entries.itemList, page.entries.selected, page.codes.codes]).toEqual([[], null, {}]);
+    }
   });
 
   it('stays on the main screen with everything shown when the lock fails', async () => {
