@@ -10,6 +10,8 @@ packages=(
   libsodium-dev libargon2-dev libssl-dev libcurl4-openssl-dev libicu-dev
   libbrotli-dev brotli libsecret-1-dev gnome-keyring dbus
   libgtk-4-dev libwebkitgtk-6.0-dev xvfb xauth xdotool x11-apps x11-utils imagemagick
+  # The keystroke benchmark types through the test extension and watches the damage extension.
+  libxtst-dev libxdamage-dev
   chromium webkit2gtk-driver
   # Real input in the real window: a window manager to give it the focus, a keyboard layout with
   # umlauts, the clipboard read back.

@@ -52,9 +52,11 @@ export async function measurePrograms({ measure, print, heading, brief }) {
 let display;
 let displayServer;
 
-async function sharedDisplay() {
+// One display for the whole run; with `realInput`, a window manager (without which the window never
+// gets the keyboard focus) and the German keyboard layout (so every letter typed has a key).
+async function sharedDisplay(realInput) {
   if (!display) {
-    displayServer = startDisplay();
+    displayServer = startDisplay(realInput ? { windowManager: true, keyboard: 'de' } : {});
     display = await displayServer.display;
   }
   return display;
@@ -62,13 +64,13 @@ async function sharedDisplay() {
 
 // Opens `program` on a fresh data folder holding a vault of `entries` logins, every `step`-th with a
 // one-time code, and waits for its unlock screen. Resolves with the session, the program's process
-// id and `close()`.
-export async function openWindow(program, { entries, step }) {
+// id, the display and `close()`.
+export async function openWindow(program, { entries, step, realInput = false }) {
   const data = mkdtempSync(join(tmpdir(), 'qh-bench-window-'));
   const folder = join(data, config.identifier);
   mkdirSync(folder, { recursive: true, mode: 0o700 });
   execFileSync(writer, [join(folder, 'vault.qhaven'), PASSWORD, String(entries), String(step)]);
-  const { driver, base } = await startDriver({ ...process.env, DISPLAY: await sharedDisplay(), XDG_DATA_HOME: data });
+  const { driver, base } = await startDriver({ ...process.env, DISPLAY: await sharedDisplay(realInput), XDG_DATA_HOME: data });
   const session = await newSession(base, program, ['--automation']);
   await session.call('POST', '/timeouts', { script: 120_000 });
   const pid = childrenOf(driver.pid).find((child) => commandName(child) === 'quillhaven');
@@ -77,6 +79,7 @@ export async function openWindow(program, { entries, step }) {
   return {
     session,
     pid,
+    display,
     // Ends the program and waits until it is gone: the next program to start would otherwise hand
     // itself over to this one (a second start brings the running window to the front).
     async close() {
@@ -222,5 +225,5 @@ export function summary(values, unit = 'ms') {
 }
 
 export function printLoad() {
-  console.log(`(machine load average during the runs: ${loadavg()[0].toFixed(1)} on ${execFileSync('nproc', { encoding: 'utf8' }).trim()} cores)`);
+  console.log(`(machine load average during the runs: ${loadavg()[0].toFixed(1)} on ${execFileSync('nproc', ['--all'], { encoding: 'utf8' }).trim()} cores)`);
 }
