@@ -108,13 +108,13 @@ describe('time bar motion', () => {
       elapsed += next;
       const width = barWidthAt(motion, elapsed);
       const onPath = from + ((to - from) * Math.min(1, elapsed / BAR_MOTION_MS));
-      expect(Math.abs(px(width) - px(onPath))).toBeLessThanOrEqual(1);
-      // Just before the step was due the bar was still on the one before.
-      expect(Math.abs(px(barWidthAt(motion, elapsed - 0.01)) - px(onPath))).toBeLessThanOrEqual(1);
+      expect(Math.abs(px(width) - px(onPath))).toBeLessThanOrEqual(0.5 + 1e-9);
+      // Just before the step was due the bar was still on the one before, as near to the path.
+      expect(Math.abs(px(barWidthAt(motion, elapsed - 0.01)) - px(onPath))).toBeLessThanOrEqual(0.5 + 1e-6);
       painted += 1;
     }
     expect(painted).toBe(steps);
-    expect(elapsed).toBeCloseTo(BAR_MOTION_MS, 6);
+    expect(elapsed).toBeCloseTo(BAR_MOTION_MS - BAR_MOTION_MS / (2 * steps), 6);
     expect(barWidthAt(motion, elapsed)).toBeCloseTo(to, 9);
     expect(barWidthAt(motion, 0)).toBe(from);
     expect(barWidthAt(motion, BAR_MOTION_MS * 5)).toBe(to);

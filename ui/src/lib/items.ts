@@ -115,15 +115,16 @@ export function barMotion(from: number, to: number, trackPx: number, pixelRatio:
   return { from, to, steps };
 }
 
-// The steps of `motion` due `elapsed` ms into it; a step counts from its due time on, though the
-// division may land a hair below it.
+// The steps of `motion` due `elapsed` ms into it. A step is due once the straight path is nearer
+// to it than to the one before, so the bar is never more than half a step off the path, and a
+// timer that fires a little late keeps it well within a device pixel. A step counts from its due
+// time on, though the division may land a hair below it.
 function stepsReached(motion: BarMotion, elapsed: number): number {
-  const reached = Math.floor((elapsed * motion.steps) / BAR_MOTION_MS + 1e-9);
+  const reached = Math.floor((elapsed * motion.steps) / BAR_MOTION_MS + 0.5 + 1e-9);
   return Math.min(motion.steps, Math.max(0, reached));
 }
 
-// The width the bar shows `elapsed` ms into `motion`: the linear path, held at the last step it
-// has reached.
+// The width the bar shows `elapsed` ms into `motion`: the step nearest to the linear path.
 export function barWidthAt(motion: BarMotion, elapsed: number): number {
   return motion.from + ((motion.to - motion.from) * stepsReached(motion, elapsed)) / motion.steps;
 }
@@ -132,7 +133,7 @@ export function barWidthAt(motion: BarMotion, elapsed: number): number {
 export function nextBarStepIn(motion: BarMotion, elapsed: number): number | undefined {
   const reached = stepsReached(motion, elapsed);
   if (reached >= motion.steps) return undefined;
-  return Math.max(0, ((reached + 1) * BAR_MOTION_MS) / motion.steps - elapsed);
+  return Math.max(0, ((reached + 0.5) * BAR_MOTION_MS) / motion.steps - elapsed);
 }
 
 export const NO_CODE = '\u00b7'.repeat(6);
