@@ -17,7 +17,9 @@
 // None lost or sent to another field: the fields' values are read back through WebDriver.
 // Where the time goes: the page notes when each key's keydown reached it, when its own work on the
 // input was done and when its next frame began; the rest up to the X paint is the engine's
-// painting and the window's copy of the frame.
+// painting and the window's copy of the frame. Beside them: how many frames were painted into the
+// window meanwhile (anything that animates takes frames from the keys) and the CPU time of the
+// program (the window's process) per frame and of the web process per key.
 //
 //   taskset -c 4,5 scripts/with-keyring.sh node bench/window/keystrokes.mjs [PROGRAM ...]
 //
@@ -27,7 +29,7 @@ import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { RealInput } from '../../tests/webdriver/real_input.mjs';
 import { literal } from '../../tests/webdriver/webdriver.mjs';
-import { measurePrograms, median, openWindow, printLoad, root, unlock } from './window.mjs';
+import { measurePrograms, median, openWindow, printLoad, root, treeCpuSeconds, unlock } from './window.mjs';
 
 const RATES = [10, 30];
 const GOAL_MS = 50;
@@ -94,17 +96,24 @@ class Typist {
     }
   }
 
-  async play(tokens, intervalMs) {
+  // Plays the tokens into the window; the CPU time of the program's processes (`pid`'s tree) is
+  // taken over the run.
+  async play(tokens, intervalMs, pid) {
     const [, mono, real] = (await this.ask('clock'))[0].split(' ').map(Number);
+    const cpuBefore = treeCpuSeconds(pid);
     const lines = await this.ask(`play ${intervalMs} ${SETTLE_MS} ${tokens.join(' ')}`, (l) => l === 'done');
+    const cpuAfter = treeCpuSeconds(pid);
+    const cpu = Object.fromEntries(Object.entries(cpuAfter).map(([name, s]) => [name, (s - (cpuBefore[name] ?? 0)) * 1000]));
     const sent = [];
     const pictures = [];
+    let paints = 0;
     for (const line of lines) {
       const [kind, ...values] = line.split(' ');
       if (kind === 'sent') sent[Number(values[0])] = Number(values[1]);
       if (kind === 'picture') pictures.push({ from: Number(values[0]), to: Number(values[1]), hash: values[2] });
+      if (kind === 'paints') paints = Number(values[0]);
     }
-    return { sent, pictures, realOffset: real - mono };
+    return { sent, pictures, paints, cpu, realOffset: real - mono };
   }
 
   close() {
@@ -245,7 +254,7 @@ function measureRun(played, states, isKey, stamps) {
     });
   });
   const spread = played.pictures.map((p) => p.to - p.from);
-  return { keys, unmatched, spread, stampsMatch: stamps.length === keys.length };
+  return { keys, unmatched, spread, paints: played.paints, cpu: played.cpu, stampsMatch: stamps.length === keys.length };
 }
 
 // -- The two places -------------------------------------------------------------------------------
@@ -267,8 +276,8 @@ function regionOf(input, boxes) {
 // A text field's inside, within its rounded border (whose corners are blended with what lies
 // around them and may differ after the same change painted by way of other damage): all its text.
 const FIELD_TRIM = [8, 3, 8, 3];
-// The list without its scroll bar, which shows for a while whenever the list's length changes
-// and fades out again.
+// The list without its scroll bar, whose thumb follows the list's length, or (as the engine draws
+// it unless the page does) shows for a while whenever the length changes and fades out again.
 const LIST_TRIM = [0, 0, 16, 0];
 
 const centre = (input, box) =>
@@ -296,7 +305,7 @@ async function referencePictures(session, typist, states) {
   return pictures;
 }
 
-async function searchRuns(session, input, typist, rate) {
+async function searchRuns({ session, pid }, input, typist, rate) {
   const { boxes } = await session.evaluate(boxesOf, ['input.search', '.list', '.placeholder']);
   await typist.ask(`region ${regionOf(input, [{ box: boxes[0], trim: FIELD_TRIM }, { box: boxes[1], trim: LIST_TRIM }])}`);
   await focusByClick(session, input, "//input[contains(@class,'search')]", 'input.search');
@@ -307,7 +316,7 @@ async function searchRuns(session, input, typist, rate) {
     await session.evaluate(setFields, [['input.search', '']]);
     await typist.stillPicture();
     await session.evaluate(takeStamps);
-    const played = await typist.play(tokensOf(query), 1000 / rate);
+    const played = await typist.play(tokensOf(query), 1000 / rate, pid);
     const stamps = await session.evaluate(takeStamps);
     const [{ value }] = await session.evaluate(valuesOf, 'input.search');
     const states = await referencePictures(session, typist, prefixes(query).map((text) => [['input.search', text]]));
@@ -321,7 +330,7 @@ async function searchRuns(session, input, typist, rate) {
 
 const FORM_FIELDS = '.detail input, .detail textarea, .detail select';
 
-async function formRun(session, input, typist, rate) {
+async function formRun({ session, pid }, input, typist, rate) {
   const ids = await session.evaluate(openNewLogin);
   const fields = { title: `[id=${JSON.stringify(ids.title)}]`, user: `[id=${JSON.stringify(ids.user)}]` };
   const { boxes } = await session.evaluate(boxesOf, [fields.title, fields.user]);
@@ -335,7 +344,7 @@ async function formRun(session, input, typist, rate) {
   await session.evaluate(takeStamps);
   const tokens = [...tokensOf(TITLE), `c:${userCentre.join(',')}`, ...tokensOf(USER)];
   const isKey = tokens.map((t) => t.startsWith('k:'));
-  const played = await typist.play(tokens, 1000 / rate);
+  const played = await typist.play(tokens, 1000 / rate, pid);
   const stamps = await session.evaluate(takeStamps);
   const values = await session.evaluate(valuesOf, FORM_FIELDS);
   const valueOf = (id) => values.find((v) => v.id === id)?.value ?? '';
@@ -366,6 +375,11 @@ function combine(runs) {
   return {
     keys: runs.flatMap((r) => r.keys),
     unmatched: runs.reduce((n, r) => n + r.unmatched, 0),
+    paints: runs.reduce((n, r) => n + r.paints, 0),
+    cpu: runs.reduce((sum, r) => {
+      for (const [name, ms] of Object.entries(r.cpu)) sum[name] = (sum[name] ?? 0) + ms;
+      return sum;
+    }, {}),
     spread: runs.flatMap((r) => r.spread),
     lost: runs.reduce((n, r) => n + r.lost, 0),
     misrouted: runs.reduce((n, r) => n + r.misrouted, 0),
@@ -384,8 +398,8 @@ async function measure(program) {
     await window.session.evaluate(installStamps);
     const result = {};
     for (const rate of RATES) {
-      result[`search ${rate}`] = await searchRuns(window.session, input, typist, rate);
-      result[`form ${rate}`] = await formRun(window.session, input, typist, rate);
+      result[`search ${rate}`] = await searchRuns(window, input, typist, rate);
+      result[`form ${rate}`] = await formRun(window, input, typist, rate);
     }
     return result;
   } finally {
@@ -422,6 +436,11 @@ function printPlace(name, r) {
         `${ms(part((k) => k.latency))} ms`,
     );
   else console.log('    (the page saw another number of keys than were sent: no split)');
+  console.log(
+    `    frames painted into the window while typing and until settled: ${r.paints} (${(r.paints / r.keys.length).toFixed(1)} a key); ` +
+      `CPU meanwhile: program ${ms((r.cpu.quillhaven ?? 0) / r.paints)} ms a frame, web process ` +
+      `${ms((r.cpu.WebKitWebProces ?? 0) / r.keys.length)} ms a key`,
+  );
   console.log(
     `    pictures matching no state: ${r.unmatched}; damage seen -> picture read: median ${ms(median(r.spread))}, ` +
       `max ${ms(Math.max(...r.spread))} ms`,

@@ -20,8 +20,9 @@
 //       `s:NAME` the key of that keysym name (BackSpace), `c:X,Y` clicks at that point. Prints
 //       `sent I MS` as each is sent, `picture FROM TO HASH` for each picture of the region that
 //       differs from the one before (FROM: the first damage seen after the previous picture was
-//       read, TO: when this one had been read; the paint lies in between), then `done` once the
-//       picture has not changed for SETTLE ms after the last token (at most 30 s).
+//       read, TO: when this one had been read; the paint lies in between), then, once the picture
+//       has not changed for SETTLE ms after the last token (at most 30 s), `paints N` (the frames
+//       painted anywhere in the window meanwhile) and `done`.
 // Times are CLOCK_MONOTONIC in ms.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -182,6 +183,8 @@ class Typist {
     std::uint64_t shown = grab();
     double last_change = now_ms();
     std::optional<double> first_damage;
+    int paints = 0;
+    double last_damage = 0;
     const int fd = ConnectionNumber(display_);
     for (;;) {
       const double now = now_ms();
@@ -199,7 +202,11 @@ class Typist {
       }
       const double arrived = now_ms();
       bool touched = false;
+      damaged_ = false;
       while (XPending(display_)) touched |= take_event();
+      // A frame's drawing arrives as one burst of damage; a burst is a paint.
+      if (damaged_ && arrived - last_damage > 4) ++paints;
+      if (damaged_) last_damage = arrived;
       if (touched && !first_damage) first_damage = arrived;
       if (!first_damage) continue;
       const std::uint64_t picture = grab();
@@ -214,7 +221,7 @@ class Typist {
       }
       first_damage.reset();
     }
-    std::printf("done\n");
+    std::printf("paints %d\ndone\n", paints);
   }
 
  private:
@@ -223,6 +230,7 @@ class Typist {
     XEvent event;
     XNextEvent(display_, &event);
     if (event.type != damage_event_ + XDamageNotify) return false;
+    damaged_ = true;
     const auto& area = reinterpret_cast<const XDamageNotifyEvent&>(event).area;
     return std::ranges::any_of(pictures_, [&area](const auto& picture) {
       return picture->part.meets(area.x, area.y, area.width, area.height);
@@ -280,6 +288,8 @@ class Typist {
   XWindowAttributes attributes_{};
   Damage damage_ = 0;
   int damage_event_ = 0;
+  // Whether a damage anywhere in the window was taken since this was last cleared.
+  bool damaged_ = false;
   struct Picture {
     explicit Picture(Rect watched) : part(watched) {}
     Rect part;

@@ -193,6 +193,13 @@ function treeTicks(pid, ticks = new Map()) {
 
 const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 
+// The CPU time that the program's process tree has used so far, in seconds, by process name.
+export function treeCpuSeconds(pid) {
+  const byName = {};
+  for (const { name, ticks } of treeTicks(pid).values()) byName[name] = (byName[name] ?? 0) + ticks / TICKS_PER_SECOND;
+  return byName;
+}
+
 // The share of one core that the program's process tree used over `seconds`, in percent, in total
 // and by process name.
 export async function treeCpu(pid, seconds) {
