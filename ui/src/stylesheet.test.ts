@@ -17,13 +17,23 @@ async function builtStylesheet(): Promise<string> {
   throw new Error('the build wrote no stylesheet');
 }
 
+// Built once for all the cases.
+let built: Promise<string> | undefined;
+const stylesheet = () => (built ??= builtStylesheet());
+
 describe('the built stylesheet', () => {
   it('keeps the header blur in both its forms and the select without the engine look', async () => {
-    const css = await builtStylesheet();
+    const css = await stylesheet();
     const header = css.match(/\.top\{[^}]*\}/)?.[0] ?? '';
     expect(header).toContain('-webkit-backdrop-filter:blur(8px)');
     expect(header).toMatch(/[;{]backdrop-filter:blur\(8px\)/);
     const select = css.match(/select\.in\{[^}]*\}/)?.[0] ?? '';
     expect(select).toMatch(/[;{]appearance:none/);
+  }, 60_000);
+
+  it('draws its own scroll bars, so that no overlay bar fades in and out over a scrolling area', async () => {
+    const css = await stylesheet();
+    expect(css).toMatch(/::-webkit-scrollbar\{[^}]*width:10px/);
+    expect(css).toMatch(/::-webkit-scrollbar-thumb\{[^}]*background:/);
   }, 60_000);
 });
