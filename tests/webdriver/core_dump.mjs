@@ -1,6 +1,7 @@
 // A running process's memory searched for planted texts, each copy found told by the mapping it
-// lies in: through a core dump (gdb's gcore) or, for a process whose address space is mostly
-// reserved and never touched (a web process reserves gigabytes), its mappings that hold pages.
+// lies in: through a core dump (gdb's gcore), its threads' registers included, or, for a process
+// whose address space is mostly reserved and never touched (a web process reserves gigabytes),
+// its mappings that hold pages.
 import { execFileSync } from 'node:child_process';
 import { closeSync, openSync, readFileSync, readSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
@@ -40,7 +41,8 @@ function mappings(pid) {
   return list;
 }
 
-// The loaded segments of an ELF core file: where each lies in the file and in memory.
+// The segments of an ELF core file: the loaded ones (PT_LOAD), where each lies in the file and
+// in memory, and the notes (PT_NOTE), which hold the threads' registers.
 function segments(fd) {
   const header = Buffer.alloc(64);
   readSync(fd, header, 0, 64, 0);
@@ -50,16 +52,43 @@ function segments(fd) {
   const entries = Buffer.alloc(size * count);
   readSync(fd, entries, 0, entries.length, table);
   const loads = [];
+  const notes = [];
   for (let i = 0; i < count; i++) {
     const at = i * size;
-    if (entries.readUInt32LE(at) !== 1) continue; // PT_LOAD
-    loads.push({
+    const segment = {
       offset: Number(entries.readBigUInt64LE(at + 8)),
       address: entries.readBigUInt64LE(at + 16),
       length: Number(entries.readBigUInt64LE(at + 32)),
-    });
+    };
+    const type = entries.readUInt32LE(at);
+    if (type === 1) loads.push(segment);
+    else if (type === 4) notes.push(segment);
   }
-  return loads;
+  return { loads, notes };
+}
+
+// The register sets of each thread in the notes of a core file: the general registers
+// (NT_PRSTATUS, whose record names the thread), the floating-point and vector ones (NT_FPREGSET,
+// NT_X86_XSTATE). Answers [{ thread, bytes }]. A copy the C library made through vector
+// registers leaves the last bytes it moved there.
+function registerSets(fd, notes) {
+  const sets = [];
+  for (const { offset, length } of notes) {
+    const block = Buffer.alloc(length);
+    readSync(fd, block, 0, length, offset);
+    let thread = 0;
+    for (let at = 0; at + 12 <= length; ) {
+      const nameSize = block.readUInt32LE(at);
+      const size = block.readUInt32LE(at + 4);
+      const type = block.readUInt32LE(at + 8);
+      const desc = at + 12 + ((nameSize + 3) & ~3);
+      const bytes = block.subarray(desc, desc + size);
+      if (type === 1) thread = bytes.readUInt32LE(32); // pr_pid
+      if (type === 1 || type === 2 || type === 0x202) sets.push({ thread, bytes });
+      at = desc + ((size + 3) & ~3);
+    }
+  }
+  return sets;
 }
 
 // Searches `length` bytes at `position` of `fd` that lie at `address` in the process; texts
@@ -98,10 +127,11 @@ function needlesOf(secrets) {
 
 function collector(map) {
   const found = new Map();
-  const hit = (needle, address) => {
+  const hit = (needle, address, named) => {
     const mapping = map.find((m) => address >= m.start && address < m.end);
     const size = mapping ? `${(mapping.end - mapping.start) / 1024n} kB` : '';
-    const place = mapping ? `${mapping.name} ${mapping.perms} ${size} at ${mapping.start.toString(16)}` : '[unmapped]';
+    const place =
+      named ?? (mapping ? `${mapping.name} ${mapping.perms} ${size} at ${mapping.start.toString(16)}` : '[unmapped]');
     const entry = found.get(needle.name) ?? { name: needle.name, copies: 0, where: {} };
     entry.copies++;
     entry.where[place] = (entry.where[place] ?? 0) + 1;
@@ -111,7 +141,8 @@ function collector(map) {
 }
 
 // Dumps process `pid` into `folder` and finds every copy of each of `secrets` (name → text) in
-// the dump. Answers { size, found: [{ name, copies, where: { mapping: count } }] }.
+// the dump's memory and registers. Answers { size, found: [{ name, copies, where: { mapping or
+// thread: count } }] }.
 export function searchCoreDump(pid, secrets, folder) {
   const map = mappings(pid);
   const prefix = join(folder, 'core');
@@ -122,9 +153,18 @@ export function searchCoreDump(pid, secrets, folder) {
   const { hit, found } = collector(map);
   let size = 0;
   try {
-    for (const load of segments(fd)) {
+    const { loads, notes } = segments(fd);
+    for (const load of loads) {
       searchRange(fd, load.offset, load.length, load.address, needles, hit);
       size += load.length;
+    }
+    for (const { thread, bytes } of registerSets(fd, notes)) {
+      for (const needle of needles) {
+        for (let at = bytes.indexOf(needle.bytes); at !== -1; at = bytes.indexOf(needle.bytes, at + 1)) {
+          hit(needle, null, `registers of thread ${thread}`);
+        }
+      }
+      size += bytes.length;
     }
   } finally {
     closeSync(fd);

@@ -1,7 +1,7 @@
 // The program's window after a session full of secrets (a new vault, entries with passwords,
-// notes and hidden fields, a one-time-code secret, a stored sign-in session, a wrong and a right
-// unlock, a change of the master password) and a lock: a core dump of the program itself must
-// hold none of them. The calls go from the page through its command bridge, as the page's own
+// notes and hidden fields, one-time-code secrets, a stored sign-in session, a wrong and a right
+// unlock, a change of the master password) and a lock: a core dump of the program itself, its
+// threads' registers included, must hold none of them. The calls go from the page through its command bridge, as the page's own
 // flows send them. With QH_MEMORY_PAGE=1 the page's web process, which keeps its script strings
 // until its engine collects them, is searched too: where they lie is printed, not checked.
 // QH_KEEP_CORE=DIR keeps the program's core dump and the secrets in DIR to look into.
@@ -39,6 +39,8 @@ after(() => {
 // Lower-case only, so that the lowered copies the listing makes of titles count as well. Short
 // ones fit inside a string object, long ones need a heap block.
 const hex = (bytes) => randomBytes(bytes).toString('hex');
+// Base32: letters and the digits 2 to 7.
+const base32 = (letters) => Array.from(randomBytes(letters), (b) => 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567'[b & 31]).join('');
 const secret = {
   master_password_short: `mp${hex(6)}`,
   master_password_long: `mpl${hex(24)}`,
@@ -54,8 +56,8 @@ const secret = {
   hidden_field_long: `hfl${hex(20)}`,
   access_token_short: `at${hex(6)}`,
   refresh_token_long: `rtl${hex(30)}`,
-  // Base32: letters and the digits 2 to 7.
-  totp_secret: Array.from(randomBytes(32), (b) => 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567'[b & 31]).join(''),
+  totp_secret: base32(32),
+  totp_link_secret: base32(32),
 };
 
 // Runs the command through the page's bridge. What WebDriver carries to the page, and back,
@@ -84,6 +86,28 @@ async function saveItem(session, item) {
   const { ok, answer } = await invoke(session, 'save_item', { item }, true);
   assert.ok(ok, 'save_item failed');
   return answer;
+}
+
+// Reads one-time-code links with long labels, the secret last, of every call length from a little
+// below the longest that the engine still carries to the window in the buffer it reads messages
+// into (what is longer comes in shared memory) to a little above. The longest that fits leaves the
+// secret at that buffer's very end, where only a message as long as the buffer overwrites it.
+async function readLongLinks(session) {
+  const sealed = Buffer.from(secret.totp_link_secret).toString('base64');
+  const { ok } = await session.call('POST', '/execute/async', {
+    script: `const [sealed, done] = arguments;
+             const call = (label) => JSON.stringify({
+               cmd: 'parse_otpauth',
+               payload: { uri: 'otpauth://totp/' + label + '?issuer=Test&secret=' + atob(sealed) },
+             });
+             (async () => {
+               for (let length = 3650; length <= 3850; length++) {
+                 await window.webkit.messageHandlers.ipc.postMessage(call('a'.repeat(length - call('').length)));
+               }
+             })().then(() => done({ ok: true }), () => done({ ok: false }));`,
+    args: [sealed],
+  });
+  assert.ok(ok, 'parse_otpauth failed');
 }
 
 function loginItem(id, password) {
@@ -144,6 +168,7 @@ test('after the lock the window program holds none of the secrets it handled', a
   await mustInvoke(session, 'list_items', {});
   await mustInvoke(session, 'get_item', { id: loginId });
   await mustInvoke(session, 'totp_code', { id: totpId });
+  await readLongLinks(session);
   await mustInvoke(session, 'sync_status', {});
 
   await mustInvoke(session, 'lock_vault', {});
@@ -156,7 +181,6 @@ test('after the lock the window program holds none of the secrets it handled', a
   await mustInvoke(session, 'lock_vault', {});
   // Last, so that nothing later happens to overwrite what they leave behind.
   assert.equal((await invoke(session, 'unlock_vault', { masterPassword: secret.wrong_password })).ok, false);
-  await mustInvoke(session, 'sync_status', {});
 
   // The window lets go of the calls' texts once the page has made none for half a second.
   await new Promise((done) => setTimeout(done, 1500));

@@ -7,13 +7,10 @@
 #include <utility>
 
 #include "core/src/sys/wipe.h"
+#include "shell/src/gtk/call_traces.h"
 #include "shell/src/ipc/message.h"
 #include "shell/src/ipc/origin.h"
 #include "shell/src/ipc/router.h"
-
-// The engine's own garbage collection of a script context; exported by its library, though not
-// declared in its headers. Weak, so that an engine without it still runs the program.
-[[gnu::weak]] void jscContextGarbageCollect(JSCContext* context, bool sanitize_stack);
 
 namespace qh::shell {
 namespace {
@@ -34,30 +31,14 @@ void on_main_thread(std::function<void()> task) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-// The texts of the page's calls and of their answers stay in this process after use as script
-// strings of the engine, which frees them only when it collects its garbage, and may not for a
-// long while; until then they hold passwords and entries. Once the page has made no call for
-// half a second (after a lock, say), a collection releases them, and free() wipes their memory.
-void collect_call_texts_soon(JSCContext* js) {
-  static guint pending = 0;
-  if (jscContextGarbageCollect == nullptr) return;
-  if (pending != 0) g_source_remove(pending);
-  pending = g_timeout_add_full(
-      G_PRIORITY_LOW, 500,
-      [](gpointer data) -> gboolean {
-        pending = 0;
-        jscContextGarbageCollect(JSC_CONTEXT(data), true);
-        return G_SOURCE_REMOVE;
-      },
-      g_object_ref(js), g_object_unref);
-}
-
 // The page's pending promise. WebKit objects are touched on the main thread only, the last
 // release included, whichever thread drops the resolver.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* js)
-      : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))) {}
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* js, std::weak_ptr<CallTraces> traces)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        js_(JSC_CONTEXT(g_object_ref(js))),
+        traces_(std::move(traces)) {}
   ~PendingReply() {
     on_main_thread([reply = reply_, js = js_] {
       webkit_script_message_reply_unref(reply);
@@ -76,16 +57,18 @@ class PendingReply {
     } else {
       webkit_script_message_reply_return_error_message(reply_, json.c_str());
     }
-    collect_call_texts_soon(js_);
+    if (auto traces = traces_.lock()) traces->answered(js_);
   }
 
  private:
   WebKitScriptMessageReply* reply_;
   JSCContext* js_;
+  std::weak_ptr<CallTraces> traces_;
 };
 
-Resolver resolver_for(WebKitScriptMessageReply* reply, JSCContext* js) {
-  auto pending = std::make_shared<PendingReply>(reply, js);
+Resolver resolver_for(WebKitScriptMessageReply* reply, JSCContext* js,
+                      std::weak_ptr<CallTraces> traces) {
+  auto pending = std::make_shared<PendingReply>(reply, js, std::move(traces));
   return Resolver([pending](bool ok, std::string json) {
     on_main_thread([pending, ok, json = std::move(json)] { pending->answer(ok, json); });
   });
@@ -116,7 +99,8 @@ Bridge::Bridge(WebKitUserContentManager* content_manager, WebKitWebView* web_vie
       web_view_(web_view),
       router_(router),
       window_label_(std::move(window_label)),
-      app_(std::move(app)) {
+      app_(std::move(app)),
+      traces_(std::make_shared<CallTraces>(content_manager, web_view)) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, "ipc",
                                                                          nullptr);
   handler_id_ = g_signal_connect(content_manager_, "script-message-with-reply-received::ipc",
@@ -137,19 +121,22 @@ int Bridge::on_message(WebKitUserContentManager*, void* value_ptr, void* reply_p
                        void* self_ptr) {
   auto* self = static_cast<Bridge*>(self_ptr);
   auto* value = static_cast<JSCValue*>(value_ptr);
-  Resolver resolver =
-      resolver_for(static_cast<WebKitScriptMessageReply*>(reply_ptr), jsc_value_get_context(value));
+  Resolver resolver = resolver_for(static_cast<WebKitScriptMessageReply*>(reply_ptr),
+                                   jsc_value_get_context(value), self->traces_);
 
   const char* page_uri = webkit_web_view_get_uri(self->web_view_);
   if (page_uri == nullptr || !is_app_origin(page_uri)) {
+    self->traces_->received(nullptr);
     resolver.reject_text(foreign_origin_text(page_uri == nullptr ? "" : page_uri));
     return TRUE;
   }
   if (!jsc_value_is_string(value)) {
+    self->traces_->received(nullptr);
     resolver.reject_text("invalid command message: expected the JSON text of the call");
     return TRUE;
   }
   char* text = jsc_value_to_string(value);
+  self->traces_->received(text);
   auto message = parse_bridge_message(text);
   // The call's text carries its arguments (passwords, entries); GLib frees without wiping.
   sys::wipe(text, std::strlen(text));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "shell/src/ipc/app_handle.h"
@@ -9,6 +10,7 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace qh::shell {
 
+class CallTraces;
 class CommandRouter;
 
 // The command bridge of one web view.
@@ -49,6 +51,7 @@ class Bridge {
   const CommandRouter& router_;
   std::string window_label_;
   AppHandle app_;
+  std::shared_ptr<CallTraces> traces_;  // the pending answers see it through weak references
   unsigned long handler_id_ = 0;
 };
 
