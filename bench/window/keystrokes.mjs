@@ -34,8 +34,9 @@ import { measurePrograms, median, openWindow, printLoad, root, treeCpuSeconds, u
 const RATES = [10, 30];
 const GOAL_MS = 50;
 const ENTRIES = 200;
-// Picture unchanged this long after the last key: every key has had its paint.
-const SETTLE_MS = 1500;
+// Picture unchanged this long after the last key: every key has had its paint. A key whose paint
+// comes later still counts as not painted while watched.
+const SETTLE_MS = 2500;
 // Each narrows the list as it grows; capitals and digits for keys with and without Shift.
 const QUERIES = ['kasse', 'Nutzer123', 'fitness', 'Router1'];
 const TITLE = 'Bürokonto-Süd';
@@ -426,7 +427,7 @@ function printPlace(name, r) {
   const f = figures(r);
   console.log(
     `  ${name}: ${r.keys.length} keys, sent -> painted median ${ms(f.median)}, 95th percentile ${ms(f.p95)}, ` +
-      `max ${ms(f.max)} ms; lost ${r.lost}, sent to another field ${r.misrouted}, never painted ${f.notPainted}`,
+      `max ${ms(f.max)} ms; lost ${r.lost}, sent to another field ${r.misrouted}, not painted while watched ${f.notPainted}`,
   );
   const part = (pick) => median(r.keys.map(pick).filter((v) => v !== undefined && Number.isFinite(v)));
   if (r.stampsMatch)
