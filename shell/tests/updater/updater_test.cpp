@@ -283,7 +283,7 @@ TEST_F(UpdaterTest, AFailedDownloadLeavesTheProgramAsItWas) {
 
 // The stall bound is a bound on silence, not on the whole download.
 TEST_F(UpdaterTest, ASlowButMovingDownloadCompletes) {
-  serve(manifest("0.3.0", key_->sign(package)),
+  serve(manifest(newer_version(), key_->sign(package)),
         package_file_route(R"(,"drip":{"pieces":8,"pause":250})"));
   Updater updater(config());
   ASSERT_TRUE(updater.check());
