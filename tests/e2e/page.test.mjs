@@ -105,9 +105,7 @@ async function commandsSent(url, count, act = async () => {}, actAfter = 0) {
     const invoked = (n) => performance.getEntriesByType('resource').filter((r) => r.name.includes('/invoke/')).length >= n;
     await page.waitForFunction(invoked, actAfter, { timeout: DEADLINE });
     await act(page);
-    await page.waitForFunction((n) => performance.getEntriesByType('resource').filter((r) => r.name.includes('/invoke/')).length >= n, count, {
-      timeout: DEADLINE,
-    });
+    await page.waitForFunction(invoked, count, { timeout: DEADLINE });
     return sent.slice(0, count);
   } finally {
     await page.close();
