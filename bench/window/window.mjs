@@ -8,10 +8,11 @@
 // (default out/bench-window/bin/quillhaven); given two, for instance a build from before a change
 // and one from after it, it measures them in turns in one run and prints their figures side by side.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { childrenOf, commandOf } from '../../tests/webdriver/core_dump.mjs';
 import { newSession, startDisplay, startDriver } from '../../tests/webdriver/webdriver.mjs';
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -73,7 +74,7 @@ export async function openWindow(program, { entries, step, realInput = false }) 
   const { driver, base } = await startDriver({ ...process.env, DISPLAY: await sharedDisplay(realInput), XDG_DATA_HOME: data });
   const session = await newSession(base, program, ['--automation']);
   await session.call('POST', '/timeouts', { script: 120_000 });
-  const pid = childrenOf(driver.pid).find((child) => commandName(child) === 'quillhaven');
+  const pid = childrenOf(driver.pid).find((child) => commandOf(child) === 'quillhaven');
   if (!pid) throw new Error(`no program process under the driver for ${program}`);
   await session.evaluate(installProbe);
   return {
@@ -160,30 +161,13 @@ function installProbe() {
 
 // -- CPU of the process tree ------------------------------------------------------------------
 
-function childrenOf(pid) {
-  const children = [];
-  for (const task of readdirSync(`/proc/${pid}/task`)) {
-    const text = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
-    if (text) children.push(...text.split(' ').map(Number));
-  }
-  return children;
-}
-
-function commandName(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return '';
-  }
-}
-
 // user + system clock ticks of `pid` and every process below it, by process.
 function treeTicks(pid, ticks = new Map()) {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
     // The fields after the command name, which is in parentheses and may hold blanks.
     const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    ticks.set(pid, { name: commandName(pid), ticks: Number(fields[11]) + Number(fields[12]) });
+    ticks.set(pid, { name: commandOf(pid), ticks: Number(fields[11]) + Number(fields[12]) });
     for (const child of childrenOf(pid)) treeTicks(child, ticks);
   } catch {
     // A process that ended meanwhile counts no more.

@@ -3,14 +3,14 @@
 // whose address space is mostly reserved and never touched (a web process reserves gigabytes),
 // its mappings that hold pages.
 import { execFileSync } from 'node:child_process';
-import { closeSync, openSync, readFileSync, readSync, rmSync } from 'node:fs';
+import { closeSync, openSync, readdirSync, readFileSync, readSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
 // The children of process `pid` (any of its threads' children).
 export function childrenOf(pid) {
   const tasks = join('/proc', String(pid), 'task');
   const children = [];
-  for (const tid of execFileSync('ls', [tasks], { encoding: 'utf8' }).split('\n').filter(Boolean)) {
+  for (const tid of readdirSync(tasks)) {
     const text = readFileSync(join(tasks, tid, 'children'), 'utf8').trim();
     if (text) children.push(...text.split(/\s+/).map(Number));
   }
