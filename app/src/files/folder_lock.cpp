@@ -36,6 +36,12 @@ void remove_stale_temporaries(int folder_fd) {
   ::closedir(listing);
 }
 
+std::unexpected<std::string> cannot(const std::filesystem::path& folder, std::string_view what,
+                                    int code) {
+  return std::unexpected("Der Datenordner " + quoted_path(folder) + " " + std::string(what) + ": " +
+                         platform::os_error_text(code));
+}
+
 // The folder holds the vault and the session tokens: it must be this user's, and no one else's
 // to read or to change. A folder of another user (also one that a link of ours points to) is
 // refused: its owner could read the files or swap them. One of ours that others may read is
@@ -53,77 +59,45 @@ std::expected<void, std::string> make_private(const std::filesystem::path& folde
     return refused("ist eine Verknüpfung, die einem anderen Benutzer gehört,");
   }
   struct stat info {};
-  if (::fstat(folder_fd, &info) != 0) {
-    return std::unexpected("Der Datenordner " + quoted_path(folder) +
-                           " lässt sich nicht öffnen: " + platform::os_error_text(errno));
-  }
+  if (::fstat(folder_fd, &info) != 0) return cannot(folder, "lässt sich nicht öffnen", errno);
   if (info.st_uid != user) return refused("gehört einem anderen Benutzer");
   if ((info.st_mode & 077) != 0 && ::fchmod(folder_fd, 0700) != 0) {
-    return std::unexpected(
-        "Der Datenordner " + quoted_path(folder) +
-        " lässt sich nicht auf 0700 beschränken: " + platform::os_error_text(errno));
+    return cannot(folder, "lässt sich nicht auf 0700 beschränken", errno);
   }
   return {};
 }
 
 }  // namespace
 
-DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
-
-DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-DataFolderLock::~DataFolderLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::expected<DataFolderLock, std::string> lock_data_folder(const std::filesystem::path& folder) {
-  const auto cannot = [&](std::string_view what, int code) {
-    return std::unexpected("Der Datenordner " + quoted_path(folder) + " " + std::string(what) +
-                           ": " + platform::os_error_text(code));
-  };
   if (auto made = create_folders(folder); !made) {
     return std::unexpected("Der Datenordner " + quoted_path(folder) +
                            " lässt sich nicht anlegen: " + made.error());
   }
-  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd < 0) return cannot("lässt sich nicht öffnen", errno);
-  if (auto kept = make_private(folder, folder_fd); !kept) {
-    ::close(folder_fd);
+  const platform::UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_fd) return cannot(folder, "lässt sich nicht öffnen", errno);
+  if (auto kept = make_private(folder, folder_fd.get()); !kept) {
     return std::unexpected(std::move(kept.error()));
   }
   // Close-on-exec: a restart re-executes this process, and a program it launches (the browser)
   // must not keep the folder locked after we are gone.
-  const int lock_fd = ::openat(folder_fd, kLockFileName,
-                               O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-  if (lock_fd < 0) {
-    const int error = errno;
-    ::close(folder_fd);
-    return cannot("lässt sich nicht sperren", error);
-  }
-  DataFolderLock lock(lock_fd);
+  platform::UniqueFd lock_fd(::openat(folder_fd.get(), kLockFileName,
+                                      O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+  if (!lock_fd) return cannot(folder, "lässt sich nicht sperren", errno);
   int locked;
   do {
-    locked = ::flock(lock_fd, LOCK_EX | LOCK_NB);
+    locked = ::flock(lock_fd.get(), LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
     const int error = errno;
-    ::close(folder_fd);
     if (error == EWOULDBLOCK) {
       return std::unexpected("Der Datenordner " + quoted_path(folder) +
                              " wird schon von einem anderen Quillhaven-Prozess benutzt.");
     }
-    return cannot("lässt sich nicht sperren", error);
+    return cannot(folder, "lässt sich nicht sperren", error);
   }
-  remove_stale_temporaries(folder_fd);
-  ::close(folder_fd);
-  return lock;
+  remove_stale_temporaries(folder_fd.get());
+  return DataFolderLock(std::move(lock_fd));
 }
 
 }  // namespace qh::files

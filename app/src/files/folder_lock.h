@@ -3,6 +3,9 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <utility>
+
+#include "platform/src/unique_fd.h"
 
 namespace qh::files {
 
@@ -11,17 +14,14 @@ namespace qh::files {
 // each write over the other's file, so an acknowledged save of one could vanish.
 class DataFolderLock {
  public:
-  DataFolderLock(DataFolderLock&& other) noexcept;
-  DataFolderLock& operator=(DataFolderLock&& other) noexcept;
-  DataFolderLock(const DataFolderLock&) = delete;
-  DataFolderLock& operator=(const DataFolderLock&) = delete;
-  ~DataFolderLock();
+  DataFolderLock(DataFolderLock&&) noexcept = default;
+  DataFolderLock& operator=(DataFolderLock&&) noexcept = default;
 
  private:
   friend std::expected<DataFolderLock, std::string> lock_data_folder(
       const std::filesystem::path& folder);
-  explicit DataFolderLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit DataFolderLock(platform::UniqueFd fd) : fd_(std::move(fd)) {}
+  platform::UniqueFd fd_;
 };
 
 // The name of the lock file inside the data folder. It is never removed: a lock file that is
