@@ -1,9 +1,7 @@
 // The devhost's connection handling, against the built devhost over real sockets: what it
 // checks before it reads a body, and that silent or slow clients cannot lock others out.
-#include <stdlib.h>
 #include <sys/socket.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "app/tests/lib/devhost_process.h"
 #include "platform/src/loopback.h"
 #include "platform/src/socket_io.h"
+#include "tests/temp_folder.h"
 
 namespace qh::devhost {
 namespace {
@@ -29,16 +28,10 @@ constexpr auto kPatience = 20s;
 class DevhostServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "devhost-server-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    data_dir_ = pattern;
-    host_.emplace(data_dir_);
+    host_.emplace(data_dir_.path());
     ASSERT_NE(host_->port(), 0) << host_->all_of_stderr();
   }
-  void TearDown() override {
-    host_.reset();
-    std::filesystem::remove_all(data_dir_);
-  }
+  void TearDown() override { host_.reset(); }
 
   platform::UniqueFd connect() const {
     auto connected = platform::connect_to_loopback(host_->port());
@@ -47,7 +40,7 @@ class DevhostServer : public ::testing::Test {
   }
   std::string own_origin() const { return "http://127.0.0.1:" + std::to_string(host_->port()); }
 
-  std::filesystem::path data_dir_;
+  tests::TempFolder data_dir_;
   std::optional<Devhost> host_;
 };
 
