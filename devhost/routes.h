@@ -48,12 +48,12 @@ struct Host {
 std::vector<std::unique_ptr<shell::Plugin>> devhost_plugins(
     std::shared_ptr<shell::Updater> updater);
 
-// A request from a foreign Origin is refused first. POST /invoke/<name> (token checked first)
-// hands the call to the window's command router: "plugin:<name>|<command>" past the permission
-// table to the plugins, every other name to the application's commands. POST /channel/<id>
-// (token checked first) answers the JSON list of the messages sent to that channel since the
-// last such request, waiting a moment for the first. GET and HEAD serve the page; anything else
-// is refused.
+// The answer to a request whose head passed refuse_on_head (no foreign Origin reaches it).
+// POST /invoke/<name> (token checked first) hands the call to the window's command router:
+// "plugin:<name>|<command>" past the permission table to the plugins, every other name to the
+// application's commands. POST /channel/<id> (token checked first) answers the JSON list of the
+// messages sent to that channel since the last such request, waiting a moment for the first. GET
+// and HEAD serve the page; anything else is refused.
 HttpResponse respond(const HttpRequest& request, Host& host);
 
 }  // namespace qh::devhost
