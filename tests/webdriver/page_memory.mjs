@@ -13,6 +13,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { commandOf, descendantsOf, childrenOf, searchMemory } from './core_dump.mjs';
+import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
 import { literal, newSession, startDisplay, startDriver } from './webdriver.mjs';
 
 const hex = (bytes) => randomBytes(bytes).toString('hex');
@@ -38,11 +39,7 @@ function secrets() {
   };
 }
 
-const button = (text) => `//button[normalize-space()=${literal(text)}]`;
-const heading = (text) => `//h1[normalize-space()=${literal(text)}]`;
-const byPlaceholder = (text) => `//input[@placeholder=${literal(text)}]`;
 const byLabel = (text) => `//*[@id=//label[normalize-space()=${literal(text)}]/@for]`;
-const row = (title) => `//button[contains(@class,'row')][.//*[contains(@class,'row-title') and normalize-space()=${literal(title)}]]`;
 const SLOW = 60_000;
 
 // Types `text` into the field as a keystroke would. The text travels to the page in Base64 and is

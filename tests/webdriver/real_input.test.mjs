@@ -13,6 +13,7 @@ import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { totpAt } from '../e2e/totp.mjs';
 import { RealInput } from './real_input.mjs';
+import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
 import { literal, newSession, startDisplay, startDriver, windowPicture } from './webdriver.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -33,12 +34,7 @@ after(() => {
   if (data) rmSync(data, { recursive: true, force: true });
 });
 
-const button = (text) => `//button[normalize-space()=${literal(text)}]`;
-const heading = (text) => `//h1[normalize-space()=${literal(text)}]`;
-const byPlaceholder = (text) => `//input[@placeholder=${literal(text)}]`;
 const byLabel = (text) => `//*[self::input or self::textarea][@id=//label[normalize-space()=${literal(text)}]/@for]`;
-const row = (title) =>
-  `//button[contains(@class,'row')][.//*[contains(@class,'row-title') and normalize-space()=${literal(title)}]]`;
 // The detail pane's "Kopieren" beside the value labelled `label`.
 const copyOf = (label) =>
   `//div[contains(@class,'field')][span[@class='label' and normalize-space()=${literal(label)}]]` +

@@ -10,6 +10,7 @@ import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
+import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
 import { literal, newSession, startDriver, startDisplay, windowPicture } from './webdriver.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -49,12 +50,8 @@ function keep(name, png) {
   console.log(`webdriver: wrote ${path}`);
 }
 
-// XPaths by the texts and labels the user sees.
-const button = (text) => `//button[normalize-space()=${literal(text)}]`;
-const heading = (text) => `//h1[normalize-space()=${literal(text)}]`;
-const byPlaceholder = (text) => `//input[@placeholder=${literal(text)}]`;
+// The field labelled `text`.
 const byLabel = (text) => `//input[@id=//label[normalize-space()=${literal(text)}]/@for]`;
-const row = (title) => `//button[contains(@class,'row')][.//*[contains(@class,'row-title') and normalize-space()=${literal(title)}]]`;
 
 // Creating and unlocking run the key derivation; a sanitizer build takes its time.
 const SLOW = 60_000;
