@@ -9,6 +9,7 @@
 
 #include "core/src/sys/wipe.h"
 #include "net/src/form.h"
+#include "net/src/origin.h"
 
 namespace qh::net {
 namespace {
@@ -54,6 +55,14 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
   }
   return true;
+}
+
+// A header line's value without the blanks around it and the line end.
+std::string header_value(std::string_view rest) {
+  const auto first = rest.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = rest.find_last_not_of(" \t\r\n");
+  return std::string(rest.substr(first, last - first + 1));
 }
 
 // The URL must parse, and its scheme must be one this client speaks in its mode.
@@ -115,6 +124,13 @@ class Handles {
     added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
     return added_;
   }
+  // The same request again, at another URL: the headers and the body stay as configured.
+  bool restart_at(const std::string& url) {
+    if (added_ && curl_multi_remove_handle(multi_, easy_) != CURLM_OK) return false;
+    added_ = false;
+    if (curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) != CURLE_OK) return false;
+    return attach();
+  }
 
  private:
   CURL* easy_;
@@ -134,13 +150,29 @@ struct Transfer {
   Clock::time_point head_deadline;
   Clock::time_point body_deadline;
   Clock::time_point last_byte;  // of the body, or the end of the head
+  std::string url;              // of the hop under way
   bool head_done = false;
   bool location_seen = false;
+  std::string location;  // the value of the head's first Location header
   int status = 0;
   std::uint64_t received = 0;
+  // Of the redirect head that ended the last hop: its status, and the absolute URL its location
+  // names (empty when that does not parse).
+  int redirect_status = 0;
+  std::string redirect_target;
 
-  enum class Stop : std::uint8_t { None, FailureStatus, TooLarge, Aborted, BodyDroppingRedirect };
+  enum class Stop : std::uint8_t { None, FailureStatus, TooLarge, Aborted, Redirected };
   Stop stop = Stop::None;
+
+  // Before the request is sent again, at the redirect's target.
+  void begin_hop() {
+    url = std::move(redirect_target);
+    location_seen = false;
+    location.clear();
+    redirect_status = 0;
+    redirect_target.clear();
+    stop = Stop::None;
+  }
 };
 
 int response_code(CURL* easy) {
@@ -149,15 +181,32 @@ int response_code(CURL* easy) {
   return static_cast<int>(code);
 }
 
-// A head that libcurl will follow instead of handing it to us.
-bool followed_redirect(int status, bool location_seen) {
+// A head that points the request elsewhere instead of answering it.
+bool redirect_head(int status, bool location_seen) {
   return status >= 300 && status <= 399 && status != 304 && location_seen;
 }
 
-// libcurl follows these with the same method but without the body: an upload would "succeed"
-// with nothing uploaded. 307 and 308 send the body again.
+// These are followed with the same method but without the body: an upload would "succeed" with
+// nothing uploaded. 307 and 308 send the body again.
 bool drops_the_body(int status) {
   return status == 301 || status == 302 || status == 303;
+}
+
+// The redirect that ended a hop is followed only within the origin the request was made to: a
+// form carries a refresh token or a code verifier and an upload the vault, and an answer from a
+// peer the program never named must not pass for the service's. libcurl's own following would
+// send a body on to any host and drop only the bearer header.
+bool redirect_to_follow(const Transfer& t, const Request& request, long followed) {
+  if (followed >= kMaxRedirects || t.redirect_target.empty()) return false;
+  if (!same_origin(t.redirect_target, request.url)) return false;
+  return !(t.carries_body && drops_the_body(t.redirect_status));
+}
+
+// Ends the hop at a redirect's head, before its body, noting where it points.
+void note_redirect(Transfer& t, int status) {
+  t.redirect_status = status;
+  t.redirect_target = resolve_location(t.url, t.location).value_or("");
+  t.stop = Transfer::Stop::Redirected;
 }
 
 // Called once the final reply's head is complete: decides whether its body is read at all.
@@ -193,17 +242,19 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   const std::string_view line(data, length);
   if (line.starts_with("HTTP/")) {
     t.location_seen = false;
+    t.location.clear();
   } else if (starts_with_ignoring_case(line, "location:")) {
+    if (!t.location_seen) t.location = header_value(line.substr(std::strlen("location:")));
     t.location_seen = true;
-  } else if (line == "\r\n" || line == "\n") {
+  } else if ((line == "\r\n" || line == "\n") && !t.head_done) {
     const int status = response_code(t.easy);
-    if (t.carries_body && followed_redirect(status, t.location_seen) && drops_the_body(status)) {
-      t.stop = Transfer::Stop::BodyDroppingRedirect;
+    // An interim head (100 Continue and the like): the reply's own head follows.
+    if (status < 200) return length;
+    if (redirect_head(status, t.location_seen)) {
+      note_redirect(t, status);
       return 0;
     }
-    if (status >= 200 && !followed_redirect(status, t.location_seen) && !t.head_done) {
-      if (!accept_head(t)) return 0;
-    }
+    if (!accept_head(t)) return 0;
   }
   return length;
 }
@@ -211,7 +262,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
-  // A 3xx that libcurl chose not to follow, although it carried a location.
+  // A body comes after a complete head; should one not, the reply is judged before it is taken.
   if (!t.head_done && !accept_head(t)) return 0;
   t.last_byte = Clock::now();
   t.received += length;
@@ -240,9 +291,8 @@ bool configure(Handles& h, const Request& request, const ClientOptions& options,
   set(CURLOPT_URL, request.url.c_str());
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_PROTOCOLS_STR, protocols);
-  set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  // Redirects are followed by run(), one hop at a time, within the origin.
+  set(CURLOPT_FOLLOWLOCATION, 0L);
   if (!options.ca_file.empty()) {
     set(CURLOPT_CAINFO, options.ca_file.c_str());
     set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
@@ -290,6 +340,40 @@ std::expected<void, Failure> check_buildable(const Request& request, const Clien
   return {};
 }
 
+// How one hop of the request ended.
+struct HopEnd {
+  bool timed_out = false;
+  bool stalled = false;
+  CURLcode result = CURLE_FAILED_INIT;
+};
+
+// Drives the transfer until it ends or its bound passes.
+HopEnd perform(const Handles& h, const ClientOptions& options, const Transfer& t) {
+  HopEnd end;
+  int running = 1;
+  while (true) {
+    if (curl_multi_perform(h.multi(), &running) != CURLM_OK) break;
+    if (running == 0) break;
+    Clock::time_point deadline = t.head_done ? t.body_deadline : t.head_deadline;
+    const bool watch_stall = t.head_done && options.stall_limit;
+    if (watch_stall) deadline = std::min(deadline, t.last_byte + *options.stall_limit);
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      end.stalled = watch_stall && now >= t.last_byte + *options.stall_limit;
+      end.timed_out = true;
+      break;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    curl_multi_poll(h.multi(), nullptr, 0,
+                    static_cast<int>(std::min<std::int64_t>(left.count(), 1000)), nullptr);
+  }
+  int left_in_queue = 0;
+  while (CURLMsg* message = curl_multi_info_read(h.multi(), &left_in_queue)) {
+    if (message->msg == CURLMSG_DONE) end.result = message->data.result;
+  }
+  return end;
+}
+
 std::expected<int, Failure> run(const Request& request, const ClientOptions& options,
                                 BodySink* sink, std::string* body) {
   if (auto built = check_buildable(request, options); !built) return std::unexpected(built.error());
@@ -304,40 +388,28 @@ std::expected<int, Failure> run(const Request& request, const ClientOptions& opt
   t.sink = sink;
   t.body = body;
   t.carries_body = request.method != Method::Get;
+  t.url = request.url;
+  // One bound for the heads of every hop: the final reply's head is due within it.
   t.head_deadline = Clock::now() + options.head_limit;
   if (!configure(h, request, options, t))
     return std::unexpected(failure(Failure::Kind::Build, kBuildText));
   if (!h.attach())
     return std::unexpected(failure(Failure::Kind::Client, "libcurl could not start a transfer"));
 
-  bool timed_out = false;
-  bool stalled = false;
-  int running = 1;
-  while (true) {
-    if (curl_multi_perform(h.multi(), &running) != CURLM_OK) break;
-    if (running == 0) break;
-    Clock::time_point deadline = t.head_done ? t.body_deadline : t.head_deadline;
-    const bool watch_stall = t.head_done && options.stall_limit;
-    if (watch_stall) deadline = std::min(deadline, t.last_byte + *options.stall_limit);
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) {
-      stalled = watch_stall && now >= t.last_byte + *options.stall_limit;
-      timed_out = true;
-      break;
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-    curl_multi_poll(h.multi(), nullptr, 0,
-                    static_cast<int>(std::min<std::int64_t>(left.count(), 1000)), nullptr);
+  HopEnd end;
+  for (long followed = 0;; ++followed) {
+    end = perform(h, options, t);
+    if (end.timed_out || t.stop != Transfer::Stop::Redirected) break;
+    if (!redirect_to_follow(t, request, followed))
+      return std::unexpected(
+          with_url(Failure::Kind::Redirect, "error following redirect", request.url));
+    t.begin_hop();
+    if (!h.restart_at(t.url))
+      return std::unexpected(failure(Failure::Kind::Client, "libcurl could not start a transfer"));
   }
 
-  CURLcode result = CURLE_FAILED_INIT;
-  int left_in_queue = 0;
-  while (CURLMsg* message = curl_multi_info_read(h.multi(), &left_in_queue)) {
-    if (message->msg == CURLMSG_DONE) result = message->data.result;
-  }
-
-  if (timed_out) {
-    if (stalled) return std::unexpected(failure(Failure::Kind::Stalled, kDecodeText));
+  if (end.timed_out) {
+    if (end.stalled) return std::unexpected(failure(Failure::Kind::Stalled, kDecodeText));
     if (t.head_done) return std::unexpected(failure(Failure::Kind::Decode, kDecodeText));
     return std::unexpected(with_url(Failure::Kind::Send, "error sending request", request.url));
   }
@@ -348,22 +420,11 @@ std::expected<int, Failure> run(const Request& request, const ClientOptions& opt
       return std::unexpected(failure(Failure::Kind::TooLarge, kDecodeText));
     case Transfer::Stop::Aborted:
       return std::unexpected(failure(Failure::Kind::Aborted, kBodyText));
-    case Transfer::Stop::BodyDroppingRedirect:
-      return std::unexpected(
-          with_url(Failure::Kind::Redirect, "error following redirect", request.url));
+    case Transfer::Stop::Redirected:  // handled in the loop
     case Transfer::Stop::None:
       break;
   }
-  if (result == CURLE_OK) return t.head_done ? t.status : response_code(h.easy());
-
-  long redirects = 0;
-  curl_easy_getinfo(h.easy(), CURLINFO_REDIRECT_COUNT, &redirects);
-  const bool bad_redirect =
-      result == CURLE_TOO_MANY_REDIRECTS ||
-      (redirects > 0 && (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT));
-  if (bad_redirect)
-    return std::unexpected(
-        with_url(Failure::Kind::Redirect, "error following redirect", request.url));
+  if (end.result == CURLE_OK) return t.head_done ? t.status : response_code(h.easy());
   if (t.head_done) return std::unexpected(failure(Failure::Kind::Body, kBodyText));
   return std::unexpected(with_url(Failure::Kind::Send, "error sending request", request.url));
 }

@@ -11,10 +11,13 @@
 
 // The blocking HTTP client that every request of the program goes through. Each call builds a
 // new client (a fresh libcurl handle and connection cache) and drops it before returning, so no
-// connection, cookie or credential outlives one request.
+// connection, cookie or credential outlives one request. Redirects are followed only within the
+// origin (scheme, host and port) the request was made to: neither its body nor its answer ever
+// passes through a peer it did not name.
 namespace qh::net {
 
 inline constexpr std::chrono::milliseconds kDefaultTimeLimit{20'000};
+// Redirects followed at most, within the origin.
 inline constexpr long kMaxRedirects = 10;
 // Enough for any vault blob or token reply; it keeps a hostile server from filling memory.
 inline constexpr std::uint64_t kDefaultMaxBodyBytes = 64ull << 20;
@@ -79,8 +82,9 @@ struct Failure {
   enum class Kind : std::uint8_t {
     Build,     // "builder error": bad URL or header value, or http refused in https-only mode
     Send,      // "error sending request for url (URL)": no reply head (time limit included)
-    Redirect,  // "error following redirect for url (URL)"; also a 301, 302 or 303 to a request
-               // with a body, which would be sent again without it
+    Redirect,  // "error following redirect for url (URL)": more than kMaxRedirects, a target
+               // that does not parse or lies on another origin, or a 301, 302 or 303 to a
+               // request with a body, which would be sent again without it
     Decode,    // "error decoding response body": body not read in time, or not the JSON expected
     Stalled,   // "error decoding response body": no byte for ClientOptions::stall_limit
     Body,      // "request or response body error": the connection failed while reading the body

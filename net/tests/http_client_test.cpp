@@ -235,6 +235,98 @@ TEST(HttpClient, ARequestWithABodyIsNeverSentOnWithoutIt) {
   }
 }
 
+const char* method_name(Method method) {
+  switch (method) {
+    case Method::Get:
+      return "GET";
+    case Method::Post:
+      return "POST";
+    case Method::Put:
+      return "PUT";
+  }
+  return "?";
+}
+
+// A request as the program sends them: a bearer token, and for POST and PUT a body that carries
+// a credential.
+Request carrying_secrets(Method method, std::string url) {
+  Request request = get(std::move(url));
+  request.method = method;
+  request.bearer_token = "at-secret";
+  if (method != Method::Get) {
+    const FormField fields[] = {{"refresh_token", "rt-secret"}, {"client_id", "quillhaven"}};
+    set_form_body(request, fields);
+  }
+  return request;
+}
+
+// Another origin gets nothing: not the body, not the bearer, not even the request line, and its
+// answer is not taken for the service's. Another port is another origin, and so is another
+// host name for the same listener.
+TEST(HttpClient, ARedirectToAnotherOriginIsNeverFollowed) {
+  TestServer other([](const Received&, Peer& peer) {
+    peer.write(reply(200, "{\"access_token\":\"theirs\",\"sub\":\"intruder\"}"));
+  });
+  for (const Method method : {Method::Get, Method::Post, Method::Put}) {
+    for (const int status : {301, 302, 303, 307, 308}) {
+      for (const bool other_host : {false, true}) {
+        SCOPED_TRACE(std::string(method_name(method)) + " " + std::to_string(status) +
+                     (other_host ? " to another host name" : " to another port"));
+        std::string location;
+        TestServer service([&](const Received&, Peer& peer) {
+          peer.write(reply(status, "", "Location: " + location + "\r\n"));
+        });
+        location = other_host ? "http://localhost:" + std::to_string(service.port()) + "/taken"
+                              : other.url("/taken");
+        auto response = send(carrying_secrets(method, service.url("/oauth/token")));
+        ASSERT_FALSE(response) << response->status << " " << response->body;
+        EXPECT_EQ(response.error().kind, Failure::Kind::Redirect);
+        EXPECT_EQ(response.error().text,
+                  "error following redirect for url (" + service.url("/oauth/token") + ")");
+        EXPECT_EQ(service.received().size(), 1u);
+      }
+    }
+  }
+  EXPECT_TRUE(other.received().empty());
+}
+
+// Within the origin, written out in full or relative, every redirect status is followed; the
+// bearer goes along and 307 and 308 send the body again.
+TEST(HttpClient, ARedirectWithinTheOriginIsFollowedWithTheRequestsHeaders) {
+  struct Case {
+    Method method;
+    int status;
+  };
+  const Case cases[] = {{Method::Get, 301},  {Method::Get, 302}, {Method::Get, 303},
+                        {Method::Get, 307},  {Method::Get, 308}, {Method::Post, 307},
+                        {Method::Post, 308}, {Method::Put, 307}, {Method::Put, 308}};
+  for (const Case& c : cases) {
+    for (const bool absolute : {false, true}) {
+      SCOPED_TRACE(std::string(method_name(c.method)) + " " + std::to_string(c.status) +
+                   (absolute ? " absolute" : " relative"));
+      std::string location = "/vault/v1/stored";
+      TestServer service([&](const Received& request, Peer& peer) {
+        if (request.target == "/vault/v1/blob") {
+          peer.write(reply(c.status, "", "Location: " + location + "\r\n"));
+        } else {
+          peer.write(reply(200, "{\"revision\":7}"));
+        }
+      });
+      if (absolute) location = service.url(location);
+      const Request request = carrying_secrets(c.method, service.url("/vault/v1/blob"));
+      auto response = send(request);
+      ASSERT_TRUE(response) << response.error().text;
+      EXPECT_EQ(response->body, "{\"revision\":7}");
+      const auto received = service.received();
+      ASSERT_EQ(received.size(), 2u);
+      EXPECT_EQ(received[1].method, method_name(c.method));
+      EXPECT_EQ(received[1].target, "/vault/v1/stored");
+      EXPECT_EQ(received[1].header("Authorization"), "Bearer at-secret");
+      EXPECT_EQ(received[1].body, request.body);
+    }
+  }
+}
+
 TEST(HttpClient, ABodyThatFallsSilentEndsAtTheStallBoundButAMovingOneArrives) {
   TestServer server([](const Received& request, Peer& peer) {
     peer.write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");
@@ -393,11 +485,12 @@ TEST(HttpClient, HttpsOnlyRefusesARedirectToPlainHttp) {
   EXPECT_EQ(down.error().text, "error following redirect for url (" + server.url("/down") + ")");
   EXPECT_TRUE(plain.received().empty());
 
-  // Without the mode the same redirect is followed.
+  // Without the mode it is refused all the same: another scheme and port is another origin.
   options.https_only = false;
-  auto followed = send(get(server.url("/down")), options);
-  ASSERT_TRUE(followed) << followed.error().text;
-  EXPECT_EQ(plain.received().size(), 1u);
+  auto refused = send(get(server.url("/down")), options);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, Failure::Kind::Redirect);
+  EXPECT_TRUE(plain.received().empty());
 }
 
 class RecordingSink : public BodySink {
