@@ -28,14 +28,6 @@ Failure with_url(Failure::Kind kind, std::string_view what, std::string_view url
   return Failure{kind, std::move(text)};
 }
 
-// A header value may hold any byte but the control characters other than the tab.
-bool valid_header_value(std::string_view value) {
-  return std::none_of(value.begin(), value.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
-  });
-}
-
 // A header name is a non-empty token: letters, digits and !#$%&'*+-.^_`|~.
 bool valid_header_name(std::string_view name) {
   if (name.empty()) return false;
@@ -330,11 +322,11 @@ bool configure(Handles& h, const Request& request, const ClientOptions& options,
 }
 
 std::expected<void, Failure> check_buildable(const Request& request, const ClientOptions& options) {
-  bool ok =
-      acceptable_url(request.url, options.https_only) && valid_header_value(request.content_type);
-  if (request.bearer_token) ok = ok && valid_header_value(*request.bearer_token);
+  bool ok = acceptable_url(request.url, options.https_only) &&
+            sendable_header_value(request.content_type);
+  if (request.bearer_token) ok = ok && sendable_header_value(*request.bearer_token);
   for (const Header& header : request.headers) {
-    ok = ok && valid_header_name(header.name) && valid_header_value(header.value);
+    ok = ok && valid_header_name(header.name) && sendable_header_value(header.value);
   }
   if (!ok) return std::unexpected(failure(Failure::Kind::Build, kBuildText));
   return {};
@@ -430,6 +422,13 @@ std::expected<int, Failure> run(const Request& request, const ClientOptions& opt
 }
 
 }  // namespace
+
+bool sendable_header_value(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+  });
+}
 
 Request::~Request() {
   if (bearer_token) sys::wipe(*bearer_token);

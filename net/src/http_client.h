@@ -72,6 +72,10 @@ struct FormField {
   std::string_view value;
 };
 
+// Whether a text can stand in a header value: any byte but the control characters other than the
+// tab (0x00-0x08, 0x0A-0x1F, 0x7F). A request with any other is never sent ("builder error").
+bool sendable_header_value(std::string_view value);
+
 // Sets the body to the fields encoded as application/x-www-form-urlencoded, in the given order.
 void set_form_body(Request& request, std::span<const FormField> fields);
 // Sets the body to a JSON text (compact, as core/src/json writes it).

@@ -3,6 +3,7 @@
 #include "core/src/json/record.h"
 #include "core/src/json/values.h"
 #include "core/src/sys/wipe.h"
+#include "net/src/http_client.h"
 
 namespace qh::sync {
 
@@ -49,6 +50,9 @@ std::optional<TokenResp> read_token_resp(std::string_view body) {
         return reply;
       });
   if (!read) return std::nullopt;
+  // Every later request would carry it in its bearer header and fail to be built, until the
+  // user signs out: such a reply is no usable answer, refused before anything is saved.
+  if (!net::sendable_header_value(read->access_token)) return std::nullopt;
   return std::move(*read);
 }
 

@@ -24,7 +24,8 @@ struct TokenResp {
 };
 
 // By the record rules (record name `TokenResp`): `access_token` required, other members
-// skipped, a repeated or mistyped member (a null `refresh_token` included) rejects the reply.
+// skipped, a repeated or mistyped member (a null `refresh_token` included) rejects the reply, and
+// so does an access token that cannot be sent in a header (a control byte other than the tab).
 std::optional<TokenResp> read_token_resp(std::string_view body);
 
 // The meta request's reply; both members required.

@@ -227,6 +227,9 @@ TEST_F(CloudSync, RefreshFailuresLeaveTheSessionFileAsItWas) {
       {"", nullptr, "Sitzung abgelaufen — bitte neu anmelden.", 0},
       {"rt-unknown", nullptr, "Token-Refresh fehlgeschlagen — bitte neu anmelden.", 1},
       {"rt-any", R"({"json":{"access_token":null}})", "error decoding response body", 1},
+      // A token that no later request could carry in its header is not kept.
+      {"rt-any", R"({"json":{"access_token":"at\r\nX-Injected: 1","refresh_token":"rt-new"}})",
+       "error decoding response body", 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);

@@ -95,6 +95,8 @@ TEST_F(SignIn, AccountServiceFailuresEndWithTheirTexts) {
       {"token", R"({"status":400})", "Token-Tausch fehlgeschlagen (400 Bad Request)."},
       {"token", R"({"json":{"access_token":"a","refresh_token":null}})",
        "error decoding response body"},
+      {"token", R"({"json":{"access_token":"a\u0000b","refresh_token":"r"}})",
+       "error decoding response body"},
       {"userinfo", R"({"status":500})", "userinfo fehlgeschlagen (500 Internal Server Error)."},
       {"userinfo", R"({"json":{"sub":"","name":"N"}})", "userinfo lieferte keinen sub."},
       {"userinfo", R"({"json":["lumetra-user-1"]})", "userinfo lieferte keinen sub."},

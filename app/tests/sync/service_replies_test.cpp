@@ -27,6 +27,15 @@ TEST(TokenResp, ReadByTheRecordRules) {
       {R"({"access_token":"a","expires_in":"60"})", false, "", "", 0},
       {R"({"access_token":"a","access_token":"b"})", false, "", "", 0},
       {R"({"access_token":"a"} x)", false, "", "", 0},
+      // The access token goes into a header as it is: a control byte but the tab cannot.
+      {R"({"access_token":"a\tb\u0080"})", true, "a\tb\u0080", "", 0},
+      {R"({"access_token":"a\u0000b"})", false, "", "", 0},
+      {R"({"access_token":"a\u0008"})", false, "", "", 0},
+      {R"({"access_token":"a\nX-Injected: 1"})", false, "", "", 0},
+      {R"({"access_token":"a\r"})", false, "", "", 0},
+      {R"({"access_token":"\u001f"})", false, "", "", 0},
+      {R"({"access_token":"a\u007f"})", false, "", "", 0},
+      {R"({"access_token":"a","refresh_token":"r\n"})", true, "a", "r\n", 0},
       {"", false, "", "", 0},
   };
   for (const TokenCase& c : cases) {
