@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { stubResizeObserver } from './lib/fake-api';
+import { stubResizeObserver } from '../test-support/window';
 import type { CustomField, Item, ItemSummary } from './lib/types';
 
 type Answer = (args: Record<string, unknown>) => unknown;

@@ -5,7 +5,7 @@
 import { Session } from 'node:inspector/promises';
 import { randomBytes } from 'node:crypto';
 import { afterEach, expect, it, vi } from 'vitest';
-import { stubResizeObserver } from './lib/fake-api';
+import { stubResizeObserver } from '../test-support/window';
 
 vi.setConfig({ testTimeout: 120_000 });
 const until = (check: () => void) => vi.waitFor(check, { timeout: 20_000 });

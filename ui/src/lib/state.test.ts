@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { code, fakeApi, login, pending, row, totp, type Answers } from './fake-api';
+import { code, fakeApi, login, pending, row, totp, type Answers } from '../../test-support/fake-api';
 import { CODE_REQUESTS_IN_FLIGHT } from './codes.svelte';
 import { PageState } from './state.svelte';
 
