@@ -207,6 +207,52 @@ describe('detail pane', () => {
   });
 });
 
+describe('the editor', () => {
+  it('sends what was typed into its login and code fields', async () => {
+    let sent: Item | undefined;
+    const view = await renderWith({
+      ...openVault([]),
+      save_item: ({ item }) => {
+        sent = item as Item;
+        return 'n1';
+      },
+    });
+    const button = (label: string) =>
+      [...view.target.querySelectorAll('button')].find((b) => b.textContent!.trim() === label)!;
+    const labelled = (label: string) => {
+      const found = [...view.target.querySelectorAll('label')].find((l) => l.textContent!.trim() === label)!;
+      return document.getElementById(found.htmlFor) as HTMLInputElement;
+    };
+    const type = (input: HTMLInputElement, value: string) => {
+      input.value = value;
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      view.flushSync();
+    };
+    await until(() => expect(button('＋ Login')).toBeDefined());
+    button('＋ Login').click();
+    view.flushSync();
+    type(labelled('Titel'), 'Bank');
+    type(labelled('Benutzername'), 'ada');
+    type(labelled('Passwort'), 'geheim');
+    button('＋ Feld / versteckte Notiz').click();
+    view.flushSync();
+    type(view.target.querySelector('input[aria-label="Wert"]') as HTMLInputElement, '1234');
+    button('Hinzufügen').click();
+    view.flushSync();
+    type(labelled('Secret (Base32)'), 'JBSWY3DP');
+    type(labelled('Aussteller'), 'ACME');
+    type(labelled('Stellen'), '');
+    button('Speichern').click();
+
+    await until(() => expect(sent).toBeDefined());
+    expect(sent!.title).toBe('Bank');
+    expect(sent!.login).toMatchObject({ username: 'ada', password: 'geheim' });
+    expect(sent!.login!.custom_fields).toEqual([{ name: '', value: '1234', hidden: true }]);
+    expect(sent!.totp).toMatchObject({ secret: 'JBSWY3DP', issuer: 'ACME', digits: null, period: 30 });
+    view.destroy();
+  });
+});
+
 describe('header controls', () => {
   it('show the account, the pending update and its progress', async () => {
     const download = { resolve: (_: unknown) => {} };
