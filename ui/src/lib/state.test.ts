@@ -333,6 +333,34 @@ describe('selecting a row', () => {
   });
 });
 
+describe('deleting an entry', () => {
+  it.each([
+    ['the entry shown', 'a', null],
+    ['another entry', 'b', 'a'],
+  ])('deletes %s and loads the list again', async (_, id, shownAfter) => {
+    const api = fakeApi({ deleteItem: () => null, listItems: () => [row('c')] });
+    const page = new PageState(api);
+    page.entries.selected = login('a', 'A');
+    await page.entries.onDelete(id);
+    expect((api.deleteItem as unknown as { mock: { calls: string[][] } }).mock.calls).toEqual([[id]]);
+    expect(page.entries.selected?.id ?? null).toBe(shownAfter);
+    expect(page.entries.itemList.map((i) => i.id)).toEqual(['c']);
+    expect(api.calls).toEqual(['deleteItem', 'listItems']);
+  });
+
+  it('leaves the entry shown and the list as they were when the delete fails', async () => {
+    const api = fakeApi({ deleteItem: () => Promise.reject('Vault ist gesperrt.') });
+    const page = new PageState(api);
+    page.entries.selected = login('a', 'A');
+    page.entries.itemList = [row('a')];
+    await page.entries.onDelete('a');
+    expect(page.entries.selected?.id).toBe('a');
+    expect(page.entries.itemList.map((i) => i.id)).toEqual(['a']);
+    expect(page.feedback.error).toBe('');
+    expect(api.calls).toEqual(['deleteItem']);
+  });
+});
+
 describe('locking', () => {
   it('clears the entries and codes, keeps tab, search and error, and shows the unlock screen', async () => {
     const page = new PageState(fakeApi({ lockVault: () => null }));
