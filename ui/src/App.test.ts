@@ -1,5 +1,6 @@
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { controlsOf } from '../test-support/controls';
 import { stubResizeObserver } from '../test-support/window';
 import App from './App.svelte';
 import { pageContext } from './lib/page-context';
@@ -217,18 +218,8 @@ describe('the editor', () => {
         return 'n1';
       },
     });
-    const button = (label: string) =>
-      [...view.target.querySelectorAll('button')].find((b) => b.textContent!.trim() === label)!;
-    const labelled = (label: string) => {
-      const found = [...view.target.querySelectorAll('label')].find((l) => l.textContent!.trim() === label)!;
-      return document.getElementById(found.htmlFor) as HTMLInputElement;
-    };
-    const type = (input: HTMLInputElement, value: string) => {
-      input.value = value;
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      view.flushSync();
-    };
-    await until(() => expect(button('＋ Login')).toBeDefined());
+    const { button, labelled, type } = controlsOf(view.target);
+    await until(() => button('＋ Login'));
     button('＋ Login').click();
     view.flushSync();
     type(labelled('Titel'), 'Bank');
