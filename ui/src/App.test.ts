@@ -1,6 +1,7 @@
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { controlsOf } from '../test-support/controls';
+import { login, row } from '../test-support/fake-api';
 import { stubResizeObserver } from '../test-support/window';
 import App from './App.svelte';
 import { pageContext } from './lib/page-context';
@@ -46,28 +47,9 @@ const openVault = (items: ItemSummary[], entry?: Item): Record<string, Answer> =
   totp_code: () => ({ code: '123456', seconds_remaining: 15, period: 30 }),
 });
 
-const summary = (id: string, title: string, subtitle = '', has_totp = false): ItemSummary => ({
-  id,
-  kind: 'login',
-  title,
-  subtitle,
-  favorite: false,
-  has_totp,
-});
-
 function loginEntry(password: string, custom_fields: CustomField[]): Item {
-  return {
-    id: 'a',
-    kind: 'login',
-    title: 'Bank',
-    favorite: false,
-    folder: null,
-    login: { username: '', email: '', password, url: '', notes: '', custom_fields },
-    totp: null,
-    note: null,
-    created_at: 1,
-    updated_at: 1,
-  };
+  const entry = login('a', 'Bank', password);
+  return { ...entry, login: { ...entry.login!, custom_fields } };
 }
 
 afterEach(() => {
@@ -121,11 +103,11 @@ describe('the master-password field', () => {
   });
 
   it('has the focus again when the vault is locked', async () => {
-    const view = renderWith({ ...openVault([summary('a', 'Bank')]), lock_vault: () => null });
+    const view = renderWith({ ...openVault([row('a', false, 'Bank')]), lock_vault: () => null });
     await until(() => expect(view.target.querySelector('.row')).not.toBeNull());
     const search = view.target.querySelector('input.search') as HTMLInputElement;
     search.focus();
-    [...view.target.querySelectorAll('button')].find((b) => b.textContent!.trim() === 'Sperren')!.click();
+    controlsOf(view.target).button('Sperren').click();
     await until(() => expect(view.text('h1')).toBe('Entsperren'));
     expect(focusedPlaceholder()).toBe('Master-Passwort');
     view.destroy();
@@ -143,7 +125,7 @@ describe('entry texts from the vault', () => {
   it('are shown as text in the list and the detail pane, never as markup', async () => {
     const entry: Item = { ...loginEntry('pw', []), title: hostile[1], note: hostile[0] };
     entry.login!.username = hostile[2];
-    const view = renderWith(openVault(hostile.map((t, i) => summary(String(i), t, t)), entry));
+    const view = renderWith(openVault(hostile.map((t, i) => row(String(i), false, t, t)), entry));
     await until(() => expect(view.target.querySelectorAll('.row')).toHaveLength(4));
     const titles = [...view.target.querySelectorAll('.row-title')].map((e) => e.textContent);
     const subs = [...view.target.querySelectorAll('.row-sub')].map((e) => e.textContent);
@@ -162,7 +144,7 @@ describe('entry texts from the vault', () => {
 
 describe('detail pane', () => {
   async function detailOf(entry: Item) {
-    const view = renderWith(openVault([summary('a', 'Bank')], entry));
+    const view = renderWith(openVault([row('a', false, 'Bank')], entry));
     await until(() => expect(view.target.querySelector('.row')).not.toBeNull());
     (view.target.querySelector('.row') as HTMLButtonElement).click();
     await until(() => expect(view.target.querySelector('h2')).not.toBeNull());
