@@ -27,5 +27,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts'],
+    setupFiles: ['test-support/framework-warnings.ts'],
   },
 });

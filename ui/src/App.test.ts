@@ -1,16 +1,22 @@
+import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { stubResizeObserver } from './lib/fake-api';
+import { controlsOf } from '../test-support/controls';
+import { login, row } from '../test-support/fake-api';
+import { stubResizeObserver } from '../test-support/window';
+import App from './App.svelte';
+import { pageContext } from './lib/page-context';
+import { PageState } from './lib/state.svelte';
 import type { CustomField, Item, ItemSummary } from './lib/types';
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
-// The first mount compiles the whole view; under a loaded machine that takes seconds.
+// Under a loaded machine a view takes seconds to build and settle.
 vi.setConfig({ testTimeout: 60_000 });
 const until = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 
 // The view over the real bridge, client and state, with a fake WebKit message handler that
 // answers like the native side; a command without an answer is rejected as unknown.
-async function renderWith(answers: Record<string, Answer>) {
+function renderWith(answers: Record<string, Answer>) {
   const posted: string[] = [];
   stubResizeObserver();
   vi.stubGlobal('webkit', {
@@ -26,13 +32,9 @@ async function renderWith(answers: Record<string, Answer>) {
       },
     },
   });
-  // A fresh page state per test; the component framework must come from the same fresh set.
-  vi.resetModules();
-  const { flushSync, mount, unmount } = await import('svelte');
-  const { default: App } = await import('./App.svelte');
   const target = document.createElement('div');
   document.body.append(target);
-  const app = mount(App, { target });
+  const app = mount(App, { target, context: pageContext(new PageState()) });
   const text = (selector: string) => target.querySelector(selector)?.textContent?.trim();
   return { target, posted, text, flushSync, destroy: () => unmount(app) };
 }
@@ -45,28 +47,9 @@ const openVault = (items: ItemSummary[], entry?: Item): Record<string, Answer> =
   totp_code: () => ({ code: '123456', seconds_remaining: 15, period: 30 }),
 });
 
-const summary = (id: string, title: string, subtitle = '', has_totp = false): ItemSummary => ({
-  id,
-  kind: 'login',
-  title,
-  subtitle,
-  favorite: false,
-  has_totp,
-});
-
 function loginEntry(password: string, custom_fields: CustomField[]): Item {
-  return {
-    id: 'a',
-    kind: 'login',
-    title: 'Bank',
-    favorite: false,
-    folder: null,
-    login: { username: '', email: '', password, url: '', notes: '', custom_fields },
-    totp: null,
-    note: null,
-    created_at: 1,
-    updated_at: 1,
-  };
+  const entry = login('a', 'Bank', password);
+  return { ...entry, login: { ...entry.login!, custom_fields } };
 }
 
 afterEach(() => {
@@ -76,7 +59,7 @@ afterEach(() => {
 
 describe('gate screens', () => {
   it('shows the unlock screen for a locked vault', async () => {
-    const view = await renderWith({ is_unlocked: () => false, vault_exists: () => true });
+    const view = renderWith({ is_unlocked: () => false, vault_exists: () => true });
     await until(() => expect(view.text('h1')).toBe('Entsperren'));
     expect(view.target.querySelector('input')!.getAttribute('placeholder')).toBe('Master-Passwort');
     expect(view.target.querySelector('input')!.type).toBe('password');
@@ -87,14 +70,14 @@ describe('gate screens', () => {
   });
 
   it('shows a failed start-up call on the create screen', async () => {
-    const view = await renderWith({ is_unlocked: () => Promise.reject(new Error('"Zugriff verweigert"')) });
+    const view = renderWith({ is_unlocked: () => Promise.reject(new Error('"Zugriff verweigert"')) });
     await until(() => expect(view.text('h1')).toBe('Vault einrichten'));
     expect(view.text('.err')).toBe('Zugriff verweigert');
     view.destroy();
   });
 
   it('starts creating on Enter in the repeat field only', async () => {
-    const view = await renderWith({ is_unlocked: () => false, vault_exists: () => false });
+    const view = renderWith({ is_unlocked: () => false, vault_exists: () => false });
     await until(() => expect(view.target.querySelectorAll('input')).toHaveLength(2));
     const [first, repeat] = view.target.querySelectorAll('input');
     first.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
@@ -113,18 +96,18 @@ describe('the master-password field', () => {
     ['the create screen', false, 'Vault einrichten'],
     ['the unlock screen', true, 'Entsperren'],
   ])('has the focus when %s appears', async (_, exists, heading) => {
-    const view = await renderWith({ is_unlocked: () => false, vault_exists: () => exists });
+    const view = renderWith({ is_unlocked: () => false, vault_exists: () => exists });
     await until(() => expect(view.text('h1')).toBe(heading));
     expect(focusedPlaceholder()).toBe('Master-Passwort');
     view.destroy();
   });
 
   it('has the focus again when the vault is locked', async () => {
-    const view = await renderWith({ ...openVault([summary('a', 'Bank')]), lock_vault: () => null });
+    const view = renderWith({ ...openVault([row('a', false, 'Bank')]), lock_vault: () => null });
     await until(() => expect(view.target.querySelector('.row')).not.toBeNull());
     const search = view.target.querySelector('input.search') as HTMLInputElement;
     search.focus();
-    [...view.target.querySelectorAll('button')].find((b) => b.textContent!.trim() === 'Sperren')!.click();
+    controlsOf(view.target).button('Sperren').click();
     await until(() => expect(view.text('h1')).toBe('Entsperren'));
     expect(focusedPlaceholder()).toBe('Master-Passwort');
     view.destroy();
@@ -142,7 +125,7 @@ describe('entry texts from the vault', () => {
   it('are shown as text in the list and the detail pane, never as markup', async () => {
     const entry: Item = { ...loginEntry('pw', []), title: hostile[1], note: hostile[0] };
     entry.login!.username = hostile[2];
-    const view = await renderWith(openVault(hostile.map((t, i) => summary(String(i), t, t)), entry));
+    const view = renderWith(openVault(hostile.map((t, i) => row(String(i), false, t, t)), entry));
     await until(() => expect(view.target.querySelectorAll('.row')).toHaveLength(4));
     const titles = [...view.target.querySelectorAll('.row-title')].map((e) => e.textContent);
     const subs = [...view.target.querySelectorAll('.row-sub')].map((e) => e.textContent);
@@ -161,7 +144,7 @@ describe('entry texts from the vault', () => {
 
 describe('detail pane', () => {
   async function detailOf(entry: Item) {
-    const view = await renderWith(openVault([summary('a', 'Bank')], entry));
+    const view = renderWith(openVault([row('a', false, 'Bank')], entry));
     await until(() => expect(view.target.querySelector('.row')).not.toBeNull());
     (view.target.querySelector('.row') as HTMLButtonElement).click();
     await until(() => expect(view.target.querySelector('h2')).not.toBeNull());
@@ -207,11 +190,47 @@ describe('detail pane', () => {
   });
 });
 
+describe('the editor', () => {
+  it('sends what was typed into its login and code fields', async () => {
+    let sent: Item | undefined;
+    const view = renderWith({
+      ...openVault([]),
+      save_item: ({ item }) => {
+        sent = item as Item;
+        return 'n1';
+      },
+    });
+    const { button, labelled, type } = controlsOf(view.target);
+    await until(() => button('＋ Login'));
+    button('＋ Login').click();
+    view.flushSync();
+    type(labelled('Titel'), 'Bank');
+    type(labelled('Benutzername'), 'ada');
+    type(labelled('Passwort'), 'geheim');
+    button('＋ Feld / versteckte Notiz').click();
+    view.flushSync();
+    type(view.target.querySelector('input[aria-label="Wert"]') as HTMLInputElement, '1234');
+    button('Hinzufügen').click();
+    view.flushSync();
+    type(labelled('Secret (Base32)'), 'JBSWY3DP');
+    type(labelled('Aussteller'), 'ACME');
+    type(labelled('Stellen'), '');
+    button('Speichern').click();
+
+    await until(() => expect(sent).toBeDefined());
+    expect(sent!.title).toBe('Bank');
+    expect(sent!.login).toMatchObject({ username: 'ada', password: 'geheim' });
+    expect(sent!.login!.custom_fields).toEqual([{ name: '', value: '1234', hidden: true }]);
+    expect(sent!.totp).toMatchObject({ secret: 'JBSWY3DP', issuer: 'ACME', digits: null, period: 30 });
+    view.destroy();
+  });
+});
+
 describe('header controls', () => {
   it('show the account, the pending update and its progress', async () => {
     const download = { resolve: (_: unknown) => {} };
     let channel = '';
-    const view = await renderWith({
+    const view = renderWith({
       ...openVault([]),
       sync_status: () => ({ connected: true, name: 'Ada Lovelace', sub: 'u1', last_revision: 3 }),
       'plugin:updater|check': () => ({ rid: 4, version: '0.3.0' }),
@@ -240,7 +259,7 @@ describe('header controls', () => {
   });
 
   it('offer the sign-in when not connected', async () => {
-    const view = await renderWith(openVault([]));
+    const view = renderWith(openVault([]));
     await until(() => expect(view.target.querySelector('.top')).not.toBeNull());
     const signIn = [...view.target.querySelectorAll('.top button')].find((b) => b.textContent!.includes('Lumetra'))!;
     expect(signIn.textContent!.trim()).toBe('☁ Mit Lumetra anmelden');

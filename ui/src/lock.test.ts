@@ -4,8 +4,13 @@
 // the script heap, the view's state and the DOM alike, is searched for every text it handled.
 import { Session } from 'node:inspector/promises';
 import { randomBytes } from 'node:crypto';
+import { flushSync, mount } from 'svelte';
 import { afterEach, expect, it, vi } from 'vitest';
-import { stubResizeObserver } from './lib/fake-api';
+import { controlsOf } from '../test-support/controls';
+import { stubResizeObserver } from '../test-support/window';
+import App from './App.svelte';
+import { pageContext } from './lib/page-context';
+import { PageState } from './lib/state.svelte';
 
 vi.setConfig({ testTimeout: 120_000 });
 const until = (check: () => void) => vi.waitFor(check, { timeout: 20_000 });
@@ -150,33 +155,17 @@ async function session(native: ReturnType<typeof nativeSide>) {
   vi.stubGlobal('webkit', { messageHandlers: { ipc: { postMessage: native.postMessage } } });
   // The system clipboard lies outside the page.
   Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: async () => {} } });
-  vi.resetModules();
-  const { flushSync, mount } = await import('svelte');
-  const { default: App } = await import('./App.svelte');
   const target = document.createElement('div');
   document.body.append(target);
-  mount(App, { target });
+  mount(App, { target, context: pageContext(new PageState()) });
 
-  const button = (label: string) => {
-    const found = [...target.querySelectorAll('button')].find((b) => b.textContent!.trim() === label);
-    if (!found) throw new Error(`no button ${label}`);
-    return found;
-  };
+  const { button, labelled, type } = controlsOf(target);
   const click = async (label: string) => {
     await until(() => expect(button(label).disabled).toBe(false));
     button(label).click();
     flushSync();
   };
   const field = (selector: string) => target.querySelector(selector) as HTMLInputElement;
-  const type = (element: HTMLInputElement | HTMLTextAreaElement, value: string) => {
-    element.value = value;
-    element.dispatchEvent(new Event('input', { bubbles: true }));
-    flushSync();
-  };
-  const labelled = (label: string) => {
-    const found = [...target.querySelectorAll('label')].find((l) => l.textContent!.trim() === label)!;
-    return document.getElementById(found.htmlFor) as HTMLInputElement;
-  };
   const rowOf = (title: string) =>
     [...target.querySelectorAll<HTMLButtonElement>('.row')].find((r) => r.querySelector('.row-title')!.textContent === title);
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeApi, login, pending, row } from './fake-api';
+import { fakeApi, login, pending, row } from '../../test-support/fake-api';
 import { PageState } from './state.svelte';
 
 const connected = { connected: true, name: 'Ada', sub: 'u1', last_revision: 4 };

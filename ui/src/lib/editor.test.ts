@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fakeApi, login, row, totp, type Answers } from './fake-api';
+import { fakeApi, login, row, totp, type Answers } from '../../test-support/fake-api';
 import { newItem } from './items';
 import { PageState } from './state.svelte';
 import type { Item } from './types';

@@ -60,9 +60,8 @@ export class Entries {
     this.revealed = { ...this.revealed, [position]: !this.revealed[position] };
   }
 
-  // Nothing is shown when the delete fails; the list stays as it was.
+  // Runs once the user has agreed. Nothing is shown when the delete fails; the list stays as it was.
   async onDelete(id: string): Promise<void> {
-    if (!confirm('Diesen Eintrag wirklich löschen?')) return;
     try {
       await this.page.api.deleteItem(id);
     } catch {

@@ -18,7 +18,7 @@ export class Gate {
     const { feedback } = this.page;
     feedback.error = '';
     if (this.createPassword.length < MIN_PASSWORD_LENGTH) {
-      feedback.error = 'Master-Passwort: mindestens 8 Zeichen.';
+      feedback.error = `Master-Passwort: mindestens ${MIN_PASSWORD_LENGTH} Zeichen.`;
       return;
     }
     if (this.createPassword !== this.createRepeat) {

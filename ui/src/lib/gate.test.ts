@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { fakeApi, pending } from './fake-api';
+import { fakeApi, pending } from '../../test-support/fake-api';
 import { PageState } from './state.svelte';
 
 const entered = {

@@ -98,5 +98,3 @@ export class PageState {
     this.codes.stopTimer();
   }
 }
-
-export const page = new PageState();

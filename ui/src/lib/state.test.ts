@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { code, fakeApi, login, pending, row, totp, type Answers } from './fake-api';
+import { code, fakeApi, login, pending, row, totp, type Answers } from '../../test-support/fake-api';
 import { CODE_REQUESTS_IN_FLIGHT } from './codes.svelte';
 import { PageState } from './state.svelte';
 
@@ -330,6 +330,34 @@ describe('selecting a row', () => {
     await page.entries.selectItem('gone');
     expect(page.entries.selected).toBe(before);
     expect(page.feedback.error).toBe('');
+  });
+});
+
+describe('deleting an entry', () => {
+  it.each([
+    ['the entry shown', 'a', null],
+    ['another entry', 'b', 'a'],
+  ])('deletes %s and loads the list again', async (_, id, shownAfter) => {
+    const api = fakeApi({ deleteItem: () => null, listItems: () => [row('c')] });
+    const page = new PageState(api);
+    page.entries.selected = login('a', 'A');
+    await page.entries.onDelete(id);
+    expect((api.deleteItem as unknown as { mock: { calls: string[][] } }).mock.calls).toEqual([[id]]);
+    expect(page.entries.selected?.id ?? null).toBe(shownAfter);
+    expect(page.entries.itemList.map((i) => i.id)).toEqual(['c']);
+    expect(api.calls).toEqual(['deleteItem', 'listItems']);
+  });
+
+  it('leaves the entry shown and the list as they were when the delete fails', async () => {
+    const api = fakeApi({ deleteItem: () => Promise.reject('Vault ist gesperrt.') });
+    const page = new PageState(api);
+    page.entries.selected = login('a', 'A');
+    page.entries.itemList = [row('a')];
+    await page.entries.onDelete('a');
+    expect(page.entries.selected?.id).toBe('a');
+    expect(page.entries.itemList.map((i) => i.id)).toEqual(['a']);
+    expect(page.feedback.error).toBe('');
+    expect(api.calls).toEqual(['deleteItem']);
   });
 });
 

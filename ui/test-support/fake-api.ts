@@ -1,9 +1,9 @@
-// Test helpers: an api whose every method rejects unless the test gives it an answer, small
-// record builders, and what a view needs of the window that the test's DOM lacks.
+// An api whose every method rejects unless the test gives it an answer, small builders of the
+// records it answers with, and a way to hold an answer back.
 import { vi } from 'vitest';
-import type { Api } from './api';
-import type { Item, ItemSummary, TotpCode, TotpData } from './types';
-import { newItem } from './items';
+import type { Api } from '../src/lib/api';
+import { newItem } from '../src/lib/items';
+import type { Item, ItemSummary, TotpCode, TotpData } from '../src/lib/types';
 
 export type Answers = Partial<Record<keyof Api, (...args: never[]) => unknown>>;
 
@@ -67,16 +67,4 @@ export function pending<T>() {
     reject = rej;
   });
   return { promise, resolve, reject };
-}
-
-// jsdom lays nothing out; the views' size bindings only need the observer to exist.
-export function stubResizeObserver(): void {
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
 }
