@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace qh::shell::testing {
+namespace qh::testing {
 
 inline std::string base64(std::string_view bytes) {
   gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
@@ -24,4 +24,4 @@ inline std::string minisign_pubkey(std::string_view key_bytes) {
 // A key of the right form: "Ed", an 8-byte key id and a 32-byte Ed25519 key.
 inline const std::string kGoodMinisignKey = minisign_pubkey("Ed" + std::string(40, '\x11'));
 
-}  // namespace qh::shell::testing
+}  // namespace qh::testing
