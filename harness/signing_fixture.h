@@ -2,25 +2,18 @@
 
 #include <stdlib.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "core/src/text/base64.h"
+#include "harness/base64_text.h"
 #include "harness/file_contents.h"
 #include "harness/temp_folder.h"
 
 // Test key pairs and signatures made by the minisign program itself, so that the verifier is
 // checked against the real tool and not against a second writer of the format.
 namespace qh::testing {
-
-inline std::string base64(std::string_view bytes) {
-  return text::encode_base64(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
 
 inline void run_or_throw(const std::string& command) {
   if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {

@@ -1,18 +1,11 @@
 #pragma once
 
-#include <glib.h>
-
 #include <string>
 #include <string_view>
 
-namespace qh::testing {
+#include "harness/base64_text.h"
 
-inline std::string base64(std::string_view bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out(text);
-  g_free(text);
-  return out;
-}
+namespace qh::testing {
 
 // The updater's `pubkey` setting for a minisign public-key file whose key line holds
 // `key_bytes`: the Base64 of the whole two-line file.
