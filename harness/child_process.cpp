@@ -63,8 +63,8 @@ ChildProcess::ChildProcess(ChildCommand command) {
   // only move descriptors and execute.
   bool line_on_own_descriptor = false;
   for (std::string& word : command.argv) {
-    if (word == kLineDescriptor) {
-      word = std::to_string(line_pipe->write_end.get());
+    if (const std::size_t at = word.find(kLineDescriptor); at != std::string::npos) {
+      word.replace(at, kLineDescriptor.size(), std::to_string(line_pipe->write_end.get()));
       line_on_own_descriptor = true;
     }
   }

@@ -22,8 +22,8 @@ namespace qh::testing {
 // machine starts node or Xvfb slowly; a program that never writes one still fails in time.
 inline constexpr std::chrono::seconds kFirstLineDeadline{20};
 
-// The word of `argv` that stands for the number of the descriptor the line is written to, for
-// programs that take it as an argument (Xvfb -displayfd, dbus-daemon --print-address).
+// What stands in a word of `argv` for the number of the descriptor the line is written to, for
+// programs that take it as an argument (Xvfb -displayfd N, dbus-daemon --print-address=N).
 inline constexpr std::string_view kLineDescriptor = "{line-fd}";
 
 struct ChildCommand {

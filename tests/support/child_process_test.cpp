@@ -32,7 +32,11 @@ TEST(ChildProcess, TheFirstLineComesFromWhereTheChildWritesIt) {
   const Case cases[] = {
       {"standard output", shell("printf 'ready 1\\nlater\\n'; exec sleep 5"), "ready 1"},
       {"its own descriptor, named in argv",
-       shell("echo 'not this' ; echo ':7' >&$1; exec sleep 5", {std::string(kLineDescriptor)}), ":7"},
+       shell("echo 'not this' ; echo ':7' >&$1; exec sleep 5", {std::string(kLineDescriptor)}),
+       ":7"},
+      {"its own descriptor, named within a word",
+       shell("echo at-fd >&\"${1#--fd=}\"; exec sleep 5", {"--fd=" + std::string(kLineDescriptor)}),
+       "at-fd"},
       {"an empty first line", shell("echo; exec sleep 5"), ""},
       {"an end before any line", shell("exit 0"), std::nullopt},
       {"an end within a line", shell("printf half"), std::nullopt},
