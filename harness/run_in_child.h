@@ -1,6 +1,6 @@
 #pragma once
 
-// Running a piece of a test in a forked child of the test process, for what the test process
+// Running a step of a test in a forked child of the test process, for what the test process
 // itself must not do or suffer (drop to another user, take a mount of its own, hit a resource
 // limit or a signal): the child's answer comes back through a pipe.
 
