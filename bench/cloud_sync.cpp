@@ -97,7 +97,7 @@ class Bench {
     std::fclose(f);
   }
 
-  qh::fakes::FakeServices fakes;
+  qh::testing::FakeServices fakes;
   qh::app::AppState state;
   qh::app::Services services_;
 
@@ -121,7 +121,7 @@ void sync_figures(Bench& b) {
     kdf.push_back(ms(Clock::now() - k0));
     if (!key) throw std::runtime_error("derive_key");
 
-    b.fakes.seed_vault(qh::fakes::kDefaultSub, 1, cloud_bytes);
+    b.fakes.seed_vault(qh::testing::kDefaultSub, 1, cloud_bytes);
     // A vault is move-only: each round opens a fresh copy of the same entries.
     b.state.open_vault.emplace(vault_with(0, 1000, 1'700'000'100));
     b.state.master_password = kPassword;
@@ -159,10 +159,10 @@ void sign_in_figures(Bench& b) {
       // The stand-in browser: the authorization request, then the redirect to the callback.
       std::thread([url, browser_time] {
         const auto t0 = Clock::now();
-        qh::fakes::HttpAnswer authorized = qh::fakes::http_request(url);
+        qh::testing::HttpAnswer authorized = qh::testing::http_request(url);
         const std::size_t at = authorized.head.find("Location: ");
         const std::size_t end = authorized.head.find("\r\n", at);
-        qh::fakes::http_request(authorized.head.substr(at + 10, end - at - 10));
+        qh::testing::http_request(authorized.head.substr(at + 10, end - at - 10));
         browser_time->set_value(Clock::now() - t0);
       }).detach();
       return {};

@@ -106,7 +106,7 @@ std::optional<pid_t> ensure_session_bus() {
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
       address != nullptr && address[0] != '\0')
     return std::nullopt;
-  const auto bus = qh::shell::testing::start_reporting_daemon([](const std::string& fd) {
+  const auto bus = qh::testing::start_reporting_daemon([](const std::string& fd) {
     return std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
                                     "--print-address=" + fd};
   });
@@ -197,7 +197,7 @@ void print_figure(const char* what, std::vector<double> values, int runs) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == kBareViewArgument) return run_bare_view();
-  qh::shell::testing::ensure_display();
+  qh::testing::ensure_display();
   const std::optional<pid_t> bus = ensure_session_bus();
   const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
   const Target program{self.parent_path() / "quillhaven", nullptr, kProgramTitle};
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
     kill(*bus, SIGTERM);
     waitpid(*bus, nullptr, 0);
   }
-  qh::shell::testing::stop_display();
+  qh::testing::stop_display();
   const auto all = [](const std::vector<double>& values) {
     return values.size() == static_cast<std::size_t>(kRuns);
   };

@@ -64,7 +64,7 @@ class RoundTripProbe final : public qh::shell::Plugin {
 
 int main() {
   const auto entered = Clock::now();
-  qh::shell::testing::ensure_display();
+  qh::testing::ensure_display();
   // The display server's own start is not the program's start-up.
   const auto started = Clock::now();
   const std::filesystem::path data =
@@ -138,6 +138,6 @@ int main() {
               std::chrono::duration<double, std::milli>(started - entered).count());
   std::filesystem::remove_all(data);
   std::fflush(nullptr);
-  qh::shell::testing::stop_display();
+  qh::testing::stop_display();
   std::_Exit(code == 0 && first_command && round_trip_ms ? 0 : 1);
 }

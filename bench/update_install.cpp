@@ -48,16 +48,16 @@ double median(std::vector<double> values) {
 int main() {
   if (std::getenv("QH_SOURCE_DIR") == nullptr) ::setenv("QH_SOURCE_DIR", QH_SOURCE_DIR, 1);
   ::setenv("NO_PROXY", "127.0.0.1", 1);
-  testing::TempFolder folder;
-  const testing::TestAuthority authority(folder.path());
-  const testing::SigningKey key(folder.path(), "release");
+  qh::testing::TempFolder folder;
+  const qh::testing::TestAuthority authority(folder.path());
+  const qh::testing::SigningKey key(folder.path(), "release");
   const auto package = folder.path() / "quillhaven-0.3.0";
   std::string bytes(kPackageBytes, '\0');
   randombytes_buf(bytes.data(), bytes.size());
-  testing::write_file(package, bytes);
+  qh::testing::write_file(package, bytes);
   const std::string signature = key.sign(package);
 
-  testing::UpdateServer server(authority, folder.path() / "routes.json");
+  qh::testing::UpdateServer server(authority, folder.path() / "routes.json");
   std::string routes = R"({"/latest.json":{"body":)";
   std::string manifest = R"({"version":"0.3.0","url":")" + server.url("/package") +
                          R"(","signature":")" + signature + "\"}";
@@ -91,7 +91,7 @@ int main() {
       return 1;
     }
 
-    testing::write_file(target, "old program");
+    qh::testing::write_file(target, "old program");
     ::chmod(target.c_str(), 0755);
     Updater updater(config);
     if (!updater.check()) return 1;

@@ -1,28 +1,17 @@
 #include "harness/fake_services.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstring>
 
 #include "core/src/json/parse.h"
 #include "core/src/json/writer.h"
 
-namespace qh::fakes {
+namespace qh::testing {
 namespace {
 
 using json::Value;
-
-constexpr int kStartTimeoutMs = 15000;
-constexpr int kRequestTimeoutSeconds = 15;
 
 std::filesystem::path fakes_folder() {
   return QH_FAKES_DIR;
@@ -71,40 +60,6 @@ std::uint64_t uint_member(const Value& object, std::string_view key) {
   return member && member->kind() == Value::Kind::UInt ? member->as_uint() : 0;
 }
 
-// Reads one line from `fd` within the deadline; nullopt when none came.
-std::optional<std::string> read_line(int fd, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  std::string line;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return std::nullopt;
-    char c;
-    const ssize_t got = ::read(fd, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    if (c == '\n') return line;
-    line.push_back(c);
-  }
-}
-
-constexpr std::string_view kLoopbackPrefix = "http://127.0.0.1:";
-
-std::uint16_t port_of(std::string_view url) {
-  if (!url.starts_with(kLoopbackPrefix)) return 0;
-  url.remove_prefix(kLoopbackPrefix.size());
-  unsigned long port = 0;
-  std::size_t digits = 0;
-  while (digits < url.size() && digits < 5 && url[digits] >= '0' && url[digits] <= '9') {
-    port = port * 10 + static_cast<unsigned long>(url[digits++] - '0');
-  }
-  return digits > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
-}
-
 std::optional<LoggedRequest> logged_request(const Value& entry) {
   if (entry.kind() != Value::Kind::Object) return std::nullopt;
   LoggedRequest request;
@@ -134,57 +89,6 @@ std::optional<LoggedRequest> logged_request(const Value& entry) {
 
 }  // namespace
 
-HttpAnswer http_request(std::string_view url, std::string_view method, std::string_view body,
-                        std::string_view extra_headers) {
-  HttpAnswer answer;
-  const std::uint16_t port = port_of(url);
-  if (port == 0) return answer;
-  std::string_view target = url.substr(kLoopbackPrefix.size());
-  const std::size_t slash = target.find('/');
-  target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
-
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return answer;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{kRequestTimeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return answer;
-  }
-  const std::string request = std::string(method) + " " + std::string(target) +
-                              " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nConnection: close\r\n" + std::string(extra_headers) +
-                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                              std::string(body);
-  std::string_view rest = request;
-  while (!rest.empty()) {
-    const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  std::string raw;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    raw.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  const std::size_t split = raw.find("\r\n\r\n");
-  if (!raw.starts_with("HTTP/1.1 ") || split == std::string::npos) return answer;
-  answer.status = std::atoi(raw.c_str() + 9);
-  answer.head = raw.substr(0, split);
-  answer.body = raw.substr(split + 4);
-  return answer;
-}
-
 std::optional<std::string> LoggedRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
     if (ascii_iequal(key, name)) return value;
@@ -199,46 +103,20 @@ std::size_t LoggedRequest::header_count(std::string_view name) const {
 }
 
 FakeServices::FakeServices(std::string_view settings_json) {
-  const std::string script = (fakes_folder() / "services.mjs").string();
-  const std::string settings(settings_json);
-  std::vector<const char*> argv = {"node", script.c_str(), "--exit-with-stdin"};
-  if (!settings.empty()) {
-    argv.push_back("--settings");
-    argv.push_back(settings.c_str());
+  ChildCommand command({"node", (fakes_folder() / "services.mjs").string(), "--exit-with-stdin"});
+  command.keep_input = true;
+  if (!settings_json.empty()) {
+    command.argv.push_back("--settings");
+    command.argv.emplace_back(settings_json);
   }
-  argv.push_back(nullptr);
-
-  // Close-on-exec on our ends, so that no other child of the test holds them open: the fakes
-  // end when their standard input does, even if this process dies without the destructor.
-  int in[2];
-  int out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0) {
-    start_error_ = "pipe failed";
+  // The fakes end when their standard input does, even if this process dies without the
+  // destructor.
+  process_.emplace(std::move(command));
+  if (!process_->started()) {
+    start_error_ = "the fake services could not be started";
     return;
   }
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    ::close(in[0]);
-    ::close(in[1]);
-    start_error_ = "pipe failed";
-    return;
-  }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::execvp("node", const_cast<char* const*>(argv.data()));
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  stdin_fd_ = in[1];
-  stdout_fd_ = out[0];
-  if (pid_ < 0) {
-    start_error_ = "fork failed";
-    return;
-  }
-
-  const auto line = read_line(stdout_fd_, kStartTimeoutMs);
+  const auto& line = process_->first_line();
   if (!line) {
     start_error_ = "the fake services announced nothing (is node on PATH?)";
     return;
@@ -251,20 +129,12 @@ FakeServices::FakeServices(std::string_view settings_json) {
   account_ = string_member(*announced, "account");
   vault_ = string_member(*announced, "vault");
   control_ = string_member(*announced, "control");
-  if (port_of(account_) == 0 || port_of(vault_) == 0 || port_of(control_) == 0) {
+  if (loopback_port(account_) == 0 || loopback_port(vault_) == 0 || loopback_port(control_) == 0) {
     start_error_ = "unexpected announcement: " + *line;
   }
 }
 
-FakeServices::~FakeServices() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-  if (stdin_fd_ >= 0) ::close(stdin_fd_);
-  if (stdout_fd_ >= 0) ::close(stdout_fd_);
-}
+FakeServices::~FakeServices() = default;
 
 HttpAnswer FakeServices::control(std::string_view method, std::string_view path,
                                  std::string_view body) {
@@ -402,4 +272,4 @@ std::string FakeServices::open_in_stand_in_browser(std::string_view url, std::st
          std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
-}  // namespace qh::fakes
+}  // namespace qh::testing

@@ -4,8 +4,6 @@
 // test: started on construction, killed on destruction, driven through their control port.
 // tests/fakes/README.md describes the switches and the log.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,7 +12,10 @@
 #include <utility>
 #include <vector>
 
-namespace qh::fakes {
+#include "harness/child_process.h"
+#include "harness/loopback_http.h"
+
+namespace qh::testing {
 
 // The account the fake account service signs everyone in as, unless a test sets another.
 inline constexpr std::string_view kDefaultSub = "lumetra-user-1";
@@ -47,18 +48,6 @@ struct StoredVault {
   std::string blob;
   std::string device;  // empty when seeded without one
 };
-
-struct HttpAnswer {
-  int status = 0;    // 0 when no HTTP answer came
-  std::string head;  // status line and headers
-  std::string body;
-};
-
-// One plain HTTP/1.1 request on a new connection to a loopback URL (http://127.0.0.1:PORT/...),
-// read to its end; `extra_headers` are whole lines, each ended by CR LF. For tests that talk to
-// the fakes, or to a loopback listener, without the program's own client.
-HttpAnswer http_request(std::string_view url, std::string_view method = "GET",
-                        std::string_view body = "", std::string_view extra_headers = "");
 
 class FakeServices {
  public:
@@ -118,9 +107,7 @@ class FakeServices {
   std::string call(std::string_view method, std::string_view path, std::string_view body,
                    int expected_status);
 
-  pid_t pid_ = -1;
-  int stdin_fd_ = -1;
-  int stdout_fd_ = -1;
+  std::optional<ChildProcess> process_;
   std::string account_;
   std::string vault_;
   std::string control_;
@@ -128,4 +115,4 @@ class FakeServices {
   std::string last_control_error_;
 };
 
-}  // namespace qh::fakes
+}  // namespace qh::testing

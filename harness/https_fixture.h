@@ -1,19 +1,20 @@
 #pragma once
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "harness/child_process.h"
 #include "harness/signing_fixture.h"
 #include "harness/source_dir.h"
 
 // A local HTTPS update server (update_server.mjs under Node) with a certificate from a test
 // authority that the test makes itself; the updater trusts that authority through its CA file.
-namespace qh::shell::testing {
+namespace qh::testing {
 
 // A test authority and a certificate for 127.0.0.1 signed by it, made with the openssl tool.
 struct TestAuthority {
@@ -44,33 +45,16 @@ class UpdateServer {
   UpdateServer(const TestAuthority& authority, std::filesystem::path routes_file)
       : routes_file_(std::move(routes_file)) {
     write_file(routes_file_, "{}");
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const std::string script =
-        (tests::source_dir() / "shell/tests/updater/update_server.mjs").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execlp("node", "node", script.c_str(), authority.cert_file.c_str(),
-               authority.key_file.c_str(), routes_file_.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
+    server_.emplace(ChildCommand(
+        {"node", (source_dir() / "shell/tests/updater/update_server.mjs").string(),
+         authority.cert_file.string(), authority.key_file.string(), routes_file_.string()}));
     // The one line it prints once it listens: {"port":N}.
-    std::string line;
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
-    const auto colon = line.find(':');
+    const auto& line = server_->first_line();
+    const auto colon = line ? line->find(':') : std::string::npos;
     if (colon == std::string::npos) throw std::runtime_error("the update server did not start");
-    port_ = std::stoi(line.substr(colon + 1));
+    port_ = std::stoi(line->substr(colon + 1));
   }
-  ~UpdateServer() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  ~UpdateServer() { server_->stop(SIGTERM, std::chrono::seconds(10)); }
   UpdateServer(const UpdateServer&) = delete;
   UpdateServer& operator=(const UpdateServer&) = delete;
 
@@ -81,8 +65,8 @@ class UpdateServer {
 
  private:
   std::filesystem::path routes_file_;
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> server_;
   int port_ = 0;
 };
 
-}  // namespace qh::shell::testing
+}  // namespace qh::testing

@@ -2,38 +2,18 @@
 
 #include <stdlib.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "core/src/text/base64.h"
-#include "tests/temp_folder.h"
+#include "harness/base64_text.h"
+#include "harness/file_contents.h"
+#include "harness/temp_folder.h"
 
 // Test key pairs and signatures made by the minisign program itself, so that the verifier is
 // checked against the real tool and not against a second writer of the format.
-namespace qh::shell::testing {
-
-inline std::string base64(std::string_view bytes) {
-  return text::encode_base64(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-using qh::tests::TempFolder;
+namespace qh::testing {
 
 inline void run_or_throw(const std::string& command) {
   if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
@@ -69,4 +49,4 @@ class SigningKey {
   std::filesystem::path secret_file_;
 };
 
-}  // namespace qh::shell::testing
+}  // namespace qh::testing

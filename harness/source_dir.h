@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace qh::tests {
+namespace qh::testing {
 
 // The source tree, for tests that read files kept there. CTest names it in QH_SOURCE_DIR; a test
 // binary run on its own needs it set by hand, and fails saying so rather than reading whatever
@@ -18,4 +18,4 @@ inline std::filesystem::path source_dir() {
   return dir;
 }
 
-}  // namespace qh::tests
+}  // namespace qh::testing

@@ -1,26 +1,26 @@
 #include "harness/xvfb.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "harness/reporting_daemon.h"
+#include "harness/child_process.h"
 
-namespace qh::shell::testing {
+namespace qh::testing {
 namespace {
 
-pid_t server = 0;
+std::unique_ptr<ChildProcess> server;
 
 void stop_server() {
-  if (server > 0) {
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    server = 0;
+  if (server) {
+    // The script stops its X server on SIGTERM; a SIGKILL would leave that server behind.
+    server->stop(SIGTERM, std::chrono::seconds(10));
+    server.reset();
   }
 }
 
@@ -38,17 +38,16 @@ void ensure_display() {
     const std::string number = name.substr(1, name.find('.') - 1);
     if (std::filesystem::exists("/tmp/.X11-unix/X" + number)) return;
   }
-  // Xvfb writes the display number it chose once it accepts clients; what it reports on its
-  // way about the displays it skipped does not matter. Without -noreset the server starts over
-  // whenever its last client leaves and turns away whoever connects at that moment.
-  const auto started = start_reporting_daemon([](const std::string& fd) {
-    return std::vector<std::string>{"Xvfb",     "-displayfd", fd,  "-nolisten",  "tcp",
-                                    "-noreset", "-screen",    "0", "1280x800x24"};
-  });
-  if (!started) throw std::runtime_error("Xvfb did not start");
-  server = started->pid;
+  // The script keeps the display until its standard input closes: should this process die
+  // without its exit handler, the display goes with it.
+  ChildCommand command({QH_PRIVATE_DISPLAY_SCRIPT});
+  command.keep_input = true;
+  auto started = std::make_unique<ChildProcess>(std::move(command));
+  const auto line = started->first_line();
+  if (!line || !line->starts_with(':')) throw std::runtime_error("Xvfb did not start");
+  server = std::move(started);
   std::atexit(stop_server);
-  setenv("DISPLAY", (":" + started->line).c_str(), 1);
+  setenv("DISPLAY", line->c_str(), 1);
 }
 
-}  // namespace qh::shell::testing
+}  // namespace qh::testing

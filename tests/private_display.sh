@@ -4,7 +4,8 @@
 # that typed letters such as umlauts have keys of their own), prints its display name (":N") as one line once
 # clients can connect, and keeps both running until its standard input closes or it is told to
 # end (SIGTERM, SIGINT). Whoever reads the line holds the other end of the input: when that
-# caller ends, however it ends, the servers end with it.
+# caller ends, however it ends, the servers end with it. The one starter of private displays: the
+# native window tests and benchmarks start it too (harness/xvfb.cpp).
 #
 #   coproc DISPLAY_SERVER { exec tests/private_display.sh [--window-manager] [--keyboard de]; }
 #   read -r DISPLAY <&"${DISPLAY_SERVER[0]}"

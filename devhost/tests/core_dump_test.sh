@@ -16,13 +16,22 @@ if ! command -v gcore >/dev/null; then
 fi
 
 work=$(mktemp -d)
+# The dump, gigabytes, goes to one folder of the build under test, named after this run: a run
+# killed before its exit trap leaves it there, and the next run removes it.
+dumps="$(dirname "$(dirname "$(realpath "$devhost")")")/test-dumps"
+mkdir -p "$dumps"
+for left in "$dumps"/core-*.*; do
+  [[ -e $left ]] || continue
+  taker=${left##*/core-}
+  kill -0 "${taker%%.*}" 2>/dev/null || rm -f "$left"
+done
 pid=
 cleanup() {
   if [[ -n $pid ]]; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
-  rm -rf "$work"
+  rm -rf "$work" "$dumps/core-$$".*
 }
 trap cleanup EXIT
 
@@ -106,9 +115,9 @@ invoke lock_vault '{}' 200 >/dev/null
 invoke unlock_vault "{\"masterPassword\":\"${secret[wrong_password]}\"}" 400 >/dev/null
 invoke sync_status '{}' 200 >/dev/null
 
-gcore -o "$work/core" "$pid" >"$work/gcore.log" 2>&1 ||
+gcore -o "$dumps/core-$$" "$pid" >"$work/gcore.log" 2>&1 ||
   { echo "FAIL: gcore could not dump devhost:"; cat "$work/gcore.log"; exit 1; }
-dump="$work/core.$pid"
+dump="$dumps/core-$$.$pid"
 [[ -s $dump ]] || { echo "FAIL: no core dump written"; exit 1; }
 
 # One pass over the dump for all secrets at once.

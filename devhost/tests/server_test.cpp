@@ -8,19 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include "app/tests/lib/devhost_process.h"
+#include "devhost/tests/devhost_process.h"
+#include "harness/temp_folder.h"
 #include "platform/src/loopback.h"
 #include "platform/src/socket_io.h"
-#include "tests/temp_folder.h"
 
 namespace qh::devhost {
 namespace {
 
 using namespace std::chrono_literals;
-using app::testing_support::Devhost;
-using app::testing_support::http_exchange;
-using app::testing_support::invoke;
 using platform::Clock;
+using testing::Devhost;
+using testing::invoke;
+using testing::send_raw_request;
 
 // Generous: the host answers at once, or only after a limit this test must not wait for.
 constexpr auto kPatience = 20s;
@@ -40,7 +40,7 @@ class DevhostServer : public ::testing::Test {
   }
   std::string own_origin() const { return "http://127.0.0.1:" + std::to_string(host_->port()); }
 
-  tests::TempFolder data_dir_;
+  testing::TempFolder data_dir_;
   std::optional<Devhost> host_;
 };
 
@@ -99,7 +99,7 @@ TEST_F(DevhostServer, TokenAndEveryOriginAreCheckedBeforeTheBodyIsRead) {
     EXPECT_EQ(body_of(answer), c.body) << c.what;
   }
   // The page is refused to a second, foreign Origin too.
-  const auto page = http_exchange(
+  const auto page = send_raw_request(
       host_->port(), "GET / HTTP/1.1\r\n" + own + "Origin: http://evil.example\r\n\r\n");
   EXPECT_EQ(page.status, 403);
 }
@@ -107,8 +107,8 @@ TEST_F(DevhostServer, TokenAndEveryOriginAreCheckedBeforeTheBodyIsRead) {
 // A client that sends a refused body anyway reads the refusal, not a reset connection.
 TEST_F(DevhostServer, ARefusedBodySentWholeStillGetsItsAnswer) {
   const std::string body = R"({"id":")" + std::string(4 * 1024 * 1024, 'i') + "\"}";
-  EXPECT_EQ(http_exchange(host_->port(), "POST /invoke/get_item HTTP/1.1\r\nContent-Length: " +
-                                             std::to_string(body.size()) + "\r\n\r\n" + body)
+  EXPECT_EQ(send_raw_request(host_->port(), "POST /invoke/get_item HTTP/1.1\r\nContent-Length: " +
+                                                std::to_string(body.size()) + "\r\n\r\n" + body)
                 .status,
             401);
 }

@@ -15,10 +15,10 @@ namespace qh::net {
 namespace {
 
 using namespace std::chrono_literals;
-using test::Peer;
-using test::Received;
-using test::reply;
-using test::TestServer;
+using testing::Peer;
+using testing::Received;
+using testing::reply;
+using testing::TestServer;
 
 // Short bounds, so that a test of a bound ends soon; the servers that must beat them answer at
 // once.
@@ -451,7 +451,7 @@ TEST(HttpClient, NoOneListeningIsASendingError) {
 }
 
 TEST(HttpClient, HttpsIsTrustedThroughTheGivenCertificatesOnly) {
-  test::TlsServer server([](std::string_view) { return reply(200, "\"secure\""); });
+  testing::TlsServer server([](std::string_view) { return reply(200, "\"secure\""); });
   ClientOptions trusting;
   trusting.ca_file = server.certificate_file();
   trusting.https_only = true;
@@ -468,7 +468,7 @@ TEST(HttpClient, HttpsIsTrustedThroughTheGivenCertificatesOnly) {
 
 TEST(HttpClient, HttpsOnlyRefusesARedirectToPlainHttp) {
   TestServer plain([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
-  test::TlsServer server([&](std::string_view target) {
+  testing::TlsServer server([&](std::string_view target) {
     if (target == "/down") return reply(302, "", "Location: " + plain.url("/pkg") + "\r\n");
     if (target == "/across") return reply(301, "", "Location: /pkg\r\n");
     return reply(200, "pkg");

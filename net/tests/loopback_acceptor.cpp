@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace qh::net::test {
+namespace qh::testing {
 
 LoopbackAcceptor::LoopbackAcceptor(std::string_view server, int backlog) {
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -61,4 +61,4 @@ std::string_view request_target(std::string_view head) {
   return head.substr(first + 1, second - first - 1);
 }
 
-}  // namespace qh::net::test
+}  // namespace qh::testing

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace qh::net::test {
+namespace qh::testing {
 
 // What the test servers share: a socket listening on 127.0.0.1 at a port the system picks, and
 // the loop that accepts its connections until another thread stops it.
@@ -37,4 +37,4 @@ class LoopbackAcceptor {
 // when the line has no second blank.
 std::string_view request_target(std::string_view head);
 
-}  // namespace qh::net::test
+}  // namespace qh::testing

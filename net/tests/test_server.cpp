@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace qh::net::test {
+namespace qh::testing {
 namespace {
 
 std::string lower(std::string_view s) {
@@ -141,4 +141,4 @@ std::string reply(int status, std::string_view body, std::string_view extra_head
   return out;
 }
 
-}  // namespace qh::net::test
+}  // namespace qh::testing

@@ -11,7 +11,7 @@
 
 #include "net/tests/loopback_acceptor.h"
 
-namespace qh::net::test {
+namespace qh::testing {
 
 // One request as the server read it.
 struct Received {
@@ -74,4 +74,4 @@ class TestServer {
 // A complete reply with a Content-Length body.
 std::string reply(int status, std::string_view body = {}, std::string_view extra_headers = {});
 
-}  // namespace qh::net::test
+}  // namespace qh::testing

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace qh::net::test {
+namespace qh::testing {
 namespace {
 
 void require(bool ok, const char* what) {
@@ -52,11 +52,8 @@ TlsServer::TlsServer(Handler handler) : handler_(std::move(handler)) {
   require(key != nullptr, "key");
   X509* cert = make_certificate(key);
 
-  char path[] = "/tmp/qh-tls-test-XXXXXX";
-  const int fd = ::mkstemp(path);
-  require(fd >= 0, "mkstemp");
-  certificate_file_ = path;
-  FILE* file = ::fdopen(fd, "w");
+  certificate_file_ = (folder_.path() / "certificate.pem").string();
+  FILE* file = std::fopen(certificate_file_.c_str(), "w");
   require(file && PEM_write_X509(file, cert) == 1, "PEM_write_X509");
   std::fclose(file);
 
@@ -75,7 +72,6 @@ TlsServer::~TlsServer() {
   acceptor_.stop();
   thread_.join();
   SSL_CTX_free(static_cast<SSL_CTX*>(context_));
-  ::unlink(certificate_file_.c_str());
 }
 
 std::string TlsServer::url(std::string_view target) const {
@@ -106,4 +102,4 @@ void TlsServer::answer(int fd) {
   ::close(fd);
 }
 
-}  // namespace qh::net::test
+}  // namespace qh::testing

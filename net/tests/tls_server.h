@@ -6,9 +6,10 @@
 #include <string_view>
 #include <thread>
 
+#include "harness/temp_folder.h"
 #include "net/tests/loopback_acceptor.h"
 
-namespace qh::net::test {
+namespace qh::testing {
 
 // An HTTPS server on 127.0.0.1 with a self-signed certificate for that address, made when the
 // server starts. It answers each request with what the handler gives for its target, then
@@ -31,9 +32,10 @@ class TlsServer {
 
   Handler handler_;
   void* context_ = nullptr;  // SSL_CTX
+  TempFolder folder_;
   std::string certificate_file_;
   LoopbackAcceptor acceptor_{"TLS test server", 16};
   std::thread thread_;
 };
 
-}  // namespace qh::net::test
+}  // namespace qh::testing

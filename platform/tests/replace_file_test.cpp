@@ -14,13 +14,14 @@
 #include <functional>
 #include <vector>
 
-#include "tests/temp_folder.h"
+#include "harness/run_in_child.h"
+#include "harness/temp_folder.h"
 
 namespace qh::platform {
 namespace {
 
-using tests::names_in;
-using tests::TempFolder;
+using testing::names_in;
+using testing::TempFolder;
 namespace fs = std::filesystem;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
@@ -145,32 +146,17 @@ TEST(ReplaceFile, ALinkThatLeadsNowhereIsRefusedAndNothingIsMade) {
 // namespace of the child alone, so that the mount ends with it. The body's answer ("" when all
 // held), or "skip: " and why no file system could be mounted here.
 std::string with_own_tmpfs(const fs::path& mount_point, const std::function<std::string()>& body) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    std::string answer;
+  const testing::ChildOutcome outcome = testing::run_in_child([&] {
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0) {
-      answer = std::string("skip: no file system of its own can be mounted here (") +
-               std::strerror(errno) + ")";
-    } else {
-      answer = body();
+      return std::string("skip: no file system of its own can be mounted here (") +
+             std::strerror(errno) + ")";
     }
-    if (::write(pipe_fds[1], answer.data(), answer.size()) < 0) ::_exit(1);
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string answer;
-  char chunk[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) answer.append(chunk, n);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended abnormally";
-  return answer;
+    return body();
+  });
+  if (!outcome.ended_normally()) return "the child ended abnormally";
+  return outcome.answer;
 }
 
 // What must hold after a replace through `link` of the file `file` in another file system.

@@ -10,9 +10,9 @@
 #include <optional>
 #include <thread>
 
-#include "tests/temp_folder.h"
+#include "harness/temp_folder.h"
 
-namespace qh::fakes {
+namespace qh::testing {
 namespace {
 
 TEST(FakeServicesHelper, AnnouncesLoopbackUrlsAndAppliesASwitch) {
@@ -92,7 +92,7 @@ TEST(FakeServicesHelper, TheStandInBrowserFollowsTheAuthorizationRedirect) {
       "/authorize?response_type=code&client_id=quillhaven&redirect_uri=" + redirect +
       "&scope=openid%20profile&state=S&code_challenge="
       "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256";
-  tests::TempFolder folder;
+  testing::TempFolder folder;
   const std::filesystem::path visits = folder.path() / "visits.jsonl";
   ASSERT_EQ(FakeServices::open_in_stand_in_browser(url, "follow", visits), "");
   // The browser visits from the background; its last line says it is done.
@@ -126,4 +126,4 @@ TEST(FakeServicesHelper, StopsTheServicesWhenDestroyed) {
 }
 
 }  // namespace
-}  // namespace qh::fakes
+}  // namespace qh::testing

@@ -3,8 +3,9 @@
 // whose address space is mostly reserved and never touched (a web process reserves gigabytes),
 // its mappings that hold pages.
 import { execFileSync } from 'node:child_process';
-import { closeSync, openSync, readdirSync, readFileSync, readSync, rmSync } from 'node:fs';
-import { join } from 'node:path';
+import { closeSync, mkdirSync, openSync, readdirSync, readFileSync, readSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
 
 // The children of process `pid` (any of its threads' children).
 export function childrenOf(pid) {
@@ -140,12 +141,34 @@ function collector(map) {
   return { hit, found: () => [...found.values()] };
 }
 
-// Dumps process `pid` into `folder` and finds every copy of each of `secrets` (name → text) in
-// the dump's memory and registers. Answers { size, found: [{ name, copies, where: { mapping or
-// thread: count } }] }.
+// Dumps go to one folder of the build under test, named after the process that takes them: a
+// run killed during its search leaves gigabytes there, which the next search removes.
+function dumpFolder() {
+  const program = process.env.QH_PROGRAM;
+  const folder = program ? join(dirname(dirname(resolve(program))), 'test-dumps') : join(tmpdir(), 'qh-test-dumps');
+  mkdirSync(folder, { recursive: true });
+  for (const name of readdirSync(folder)) {
+    const taker = Number(/^core-(\d+)\./.exec(name)?.[1]);
+    if (taker && !isRunning(taker)) rmSync(join(folder, name), { force: true });
+  }
+  return folder;
+}
+
+function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return error.code === 'EPERM';
+  }
+}
+
+// Dumps process `pid` and finds every copy of each of `secrets` (name → text) in the dump's
+// memory and registers; with QH_KEEP_CORE set, the dump stays in `folder`. Answers { size,
+// found: [{ name, copies, where: { mapping or thread: count } }] }.
 export function searchCoreDump(pid, secrets, folder) {
   const map = mappings(pid);
-  const prefix = join(folder, 'core');
+  const prefix = process.env.QH_KEEP_CORE ? join(folder, 'core') : join(dumpFolder(), `core-${process.pid}`);
   execFileSync('gcore', ['-o', prefix, String(pid)], { stdio: 'ignore' });
   const file = `${prefix}.${pid}`;
   const fd = openSync(file, 'r');

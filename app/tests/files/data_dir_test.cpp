@@ -5,12 +5,12 @@
 
 #include <fstream>
 
-#include "tests/temp_folder.h"
+#include "harness/temp_folder.h"
 
 namespace qh::files {
 namespace {
 
-using tests::TempFolder;
+using testing::TempFolder;
 
 mode_t mode_of(const std::filesystem::path& path) {
   struct stat info {};

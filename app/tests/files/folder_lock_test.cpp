@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "app/src/files/whole_file.h"
+#include "harness/run_in_child.h"
+#include "harness/temp_folder.h"
 #include "platform/src/replace_file.h"
-#include "tests/temp_folder.h"
 
 namespace qh::files {
 namespace {
 
-using tests::names_in;
-using tests::TempFolder;
+using testing::names_in;
+using testing::TempFolder;
 
 std::string in_use_text(const std::filesystem::path& folder) {
   return "Der Datenordner „" + folder.string() +
@@ -30,17 +31,13 @@ std::string in_use_text(const std::filesystem::path& folder) {
 // What a save killed part-way leaves: a child process writes over the file-size limit with the
 // signal's default action, so the kernel ends it in the middle of the write.
 void kill_a_save_part_way(const std::filesystem::path& target) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_DFL);
-    const rlimit limit{16, 16};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    write_file_atomically(target, std::string(4096, 'n'));
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const int status = testing::run_in_child([&] {
+                       ::signal(SIGXFSZ, SIG_DFL);
+                       const rlimit limit{16, 16};
+                       ::setrlimit(RLIMIT_FSIZE, &limit);
+                       write_file_atomically(target, std::string(4096, 'n'));
+                       return std::string();
+                     }).status;
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
 }
 

@@ -10,13 +10,14 @@
 #include <csignal>
 #include <fstream>
 
-#include "tests/temp_folder.h"
+#include "harness/run_in_child.h"
+#include "harness/temp_folder.h"
 
 namespace qh::files {
 namespace {
 
-using tests::names_in;
-using tests::TempFolder;
+using testing::names_in;
+using testing::TempFolder;
 
 std::string contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -128,9 +129,7 @@ TEST(WriteFileAtomically, AFolderThatCannotBeSyncedStillCountsAsWritten) {
   TempFolder folder;
   const auto target = folder.path() / "vault.qhaven";
   ASSERT_TRUE(write_file_atomically(target, "old"));
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const testing::ChildOutcome outcome = testing::run_in_child([&] {
     // The superuser reads any folder, so the writer runs as an ordinary user.
     constexpr uid_t kNobody = 65534;
     if (::geteuid() == 0 && (::chown(folder.path().c_str(), kNobody, kNobody) != 0 ||
@@ -141,9 +140,9 @@ TEST(WriteFileAtomically, AFolderThatCannotBeSyncedStillCountsAsWritten) {
     if (::chmod(folder.path().c_str(), 0300) != 0) ::_exit(3);
     if (::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY) >= 0) ::_exit(4);
     ::_exit(write_file_atomically(target, "new") ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+    return std::string();
+  });
+  const int status = outcome.status;
   ::chmod(folder.path().c_str(), 0700);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write failed; 2 to 4: the test could not set up";
@@ -167,39 +166,21 @@ TEST(ReadFile, ReadsTheWholeFile) {
 // regression here (a read that blocks, or one that never ends) must fail the test, not hang it
 // or take the machine's memory. The read's error text, or "read" when it succeeded.
 std::string read_in_bounded_child(const std::filesystem::path& path) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
+  const testing::ChildOutcome outcome = testing::run_in_child([&] {
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{256} << 20);
     const rlimit limit{room, room};
     ::setrlimit(RLIMIT_AS, &limit);
     ::alarm(10);
-    try {
-      auto text = read_text_file(path);
-      const std::string answer = text ? "read" : text.error();
-      if (::write(pipe_fds[1], answer.data(), answer.size()) < 0) ::_exit(1);
-    } catch (...) {
-      // Out of memory: the child must not go on to run the rest of the tests.
-      ::_exit(1);
-    }
-    ::_exit(0);
+    // Out of memory throws, and the child then leaves without running the rest of the tests.
+    auto text = read_text_file(path);
+    return text ? std::string("read") : text.error();
+  });
+  if (!outcome.ended_normally()) {
+    return "the read blocked or grew without bound (status " + std::to_string(outcome.status) + ")";
   }
-  ::close(pipe_fds[1]);
-  std::string answer;
-  char chunk[512];
-  ssize_t got;
-  while ((got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0) answer.append(chunk, got);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "the read blocked or grew without bound (status " + std::to_string(status) + ")";
-  }
-  return answer;
+  return outcome.answer;
 }
 
 TEST(ReadFile, OnlyARegularFileIsRead) {

@@ -8,9 +8,9 @@
 namespace qh::app {
 namespace {
 
-using testing_support::CommandHarness;
-using testing_support::kMasterPasswordArgs;
-using testing_support::read_file;
+using testing::CommandHarness;
+using testing::kMasterPasswordArgs;
+using testing::read_file;
 
 struct KeyedCommand {
   const char* name;
@@ -49,7 +49,7 @@ std::vector<std::string> hostile_payloads() {
   return payloads;
 }
 
-class BadInput : public testing::Test {
+class BadInput : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);

@@ -16,7 +16,7 @@ extern char** environ;
 #include "core/src/json/writer.h"
 #include "core/src/vault/open_vault.h"
 
-namespace qh::app::testing_support {
+namespace qh::testing {
 
 namespace {
 
@@ -61,11 +61,10 @@ void CloudHarness::sign_in_with_token(const std::string& access_token, std::int6
                                       const std::string& refresh_token,
                                       std::uint64_t last_revision) {
   EXPECT_EQ(fakes.accept_token(access_token), "");
-  write_session_file(R"({"sub":")" + std::string(fakes::kDefaultSub) +
-                     R"(","name":"Testnutzerin",)" + R"("access_token":)" +
-                     json_text(access_token) + R"(,"refresh_token":)" + json_text(refresh_token) +
-                     R"(,"expires_at":)" + std::to_string(expires_at) + R"(,"last_revision":)" +
-                     std::to_string(last_revision) + "}");
+  write_session_file(R"({"sub":")" + std::string(kDefaultSub) + R"(","name":"Testnutzerin",)" +
+                     R"("access_token":)" + json_text(access_token) + R"(,"refresh_token":)" +
+                     json_text(refresh_token) + R"(,"expires_at":)" + std::to_string(expires_at) +
+                     R"(,"last_revision":)" + std::to_string(last_revision) + "}");
 }
 
 void CloudHarness::write_session_file(const std::string& text) const {
@@ -80,21 +79,21 @@ CloudHarness::IssuedTokens CloudHarness::issue_tokens() {
   const std::string verifier(64, 'v');
   const std::string challenge = sync::code_challenge(verifier);
   const std::string redirect = "http%3A%2F%2F127.0.0.1%3A43117%2Fcallback";
-  fakes::HttpAnswer authorized = fakes::http_request(
-      fakes.account_base_url() +
-      "/authorize?response_type=code&client_id=quillhaven&redirect_uri=" + redirect +
-      "&scope=openid%20profile&state=s&code_challenge=" + challenge +
-      "&code_challenge_method=S256");
+  HttpAnswer authorized =
+      http_request(fakes.account_base_url() +
+                   "/authorize?response_type=code&client_id=quillhaven&redirect_uri=" + redirect +
+                   "&scope=openid%20profile&state=s&code_challenge=" + challenge +
+                   "&code_challenge_method=S256");
   const std::size_t at = authorized.head.find("code=");
   EXPECT_NE(at, std::string::npos) << authorized.head;
   if (at == std::string::npos) return {};
   const std::string code =
       authorized.head.substr(at + 5, authorized.head.find_first_of("&\r", at) - at - 5);
-  fakes::HttpAnswer tokens = fakes::http_request(
-      fakes.account_base_url() + "/oauth/token", "POST",
-      "grant_type=authorization_code&code=" + code + "&redirect_uri=" + redirect +
-          "&client_id=quillhaven&code_verifier=" + verifier,
-      "Content-Type: application/x-www-form-urlencoded\r\n");
+  HttpAnswer tokens =
+      http_request(fakes.account_base_url() + "/oauth/token", "POST",
+                   "grant_type=authorization_code&code=" + code + "&redirect_uri=" + redirect +
+                       "&client_id=quillhaven&code_verifier=" + verifier,
+                   "Content-Type: application/x-www-form-urlencoded\r\n");
   auto reply = json::parse_value(tokens.body);
   EXPECT_TRUE(reply) << tokens.body;
   if (!reply || !reply->find("access_token") || !reply->find("refresh_token")) return {};
@@ -105,7 +104,7 @@ CloudHarness::IssuedTokens CloudHarness::issue_tokens() {
 bool CloudHarness::wait_for_request(std::string_view endpoint, std::chrono::seconds bound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (std::chrono::steady_clock::now() < deadline) {
-    for (const fakes::LoggedRequest& request : fakes.requests()) {
+    for (const LoggedRequest& request : fakes.requests()) {
       if (request.endpoint == endpoint) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -115,7 +114,7 @@ bool CloudHarness::wait_for_request(std::string_view endpoint, std::chrono::seco
 
 std::vector<std::string> CloudHarness::endpoints_requested() {
   std::vector<std::string> list;
-  for (const fakes::LoggedRequest& request : fakes.requests()) list.push_back(request.endpoint);
+  for (const LoggedRequest& request : fakes.requests()) list.push_back(request.endpoint);
   return list;
 }
 
@@ -161,7 +160,7 @@ std::expected<void, std::string> CloudHarness::browse(const std::string& url,
   for (char** entry = environ; *entry != nullptr; ++entry) env.push_back(*entry);
   for (std::string& entry : env_text) env.push_back(entry.data());
   env.push_back(nullptr);
-  std::string program = fakes::FakeServices::stand_in_browser().string();
+  std::string program = FakeServices::stand_in_browser().string();
   std::string arg = url;
   char* const argv[] = {program.data(), arg.data(), nullptr};
   pid_t child = -1;
@@ -226,4 +225,4 @@ std::vector<std::string> titles_in(const std::string& file_bytes, std::string_vi
   return list;
 }
 
-}  // namespace qh::app::testing_support
+}  // namespace qh::testing

@@ -12,7 +12,7 @@
 #include "app/tests/lib/test_support.h"
 #include "harness/fake_services.h"
 
-namespace qh::app::testing_support {
+namespace qh::testing {
 
 inline constexpr const char* kMasterPassword = "correct horse";
 
@@ -74,14 +74,14 @@ class CloudHarness {
   // from a process of its own, so a test waits for it).
   bool browser_saw(std::string_view text, std::chrono::seconds bound = std::chrono::seconds(20));
 
-  fakes::FakeServices fakes;
+  FakeServices fakes;
   CommandHarness h;
 
  private:
   std::mutex opened_mutex_;
   std::condition_variable opened_changed_;
   std::vector<std::string> opened_;
-  TempDir browser_dir_;
+  TempFolder browser_dir_;
 };
 
 // The port in the redirect_uri parameter of an authorization URL, 0 when there is none.
@@ -94,4 +94,4 @@ std::string sealed_vault(std::string_view password, const std::vector<std::strin
 // The titles inside a vault file, or a list with "<does not open>".
 std::vector<std::string> titles_in(const std::string& file_bytes, std::string_view password);
 
-}  // namespace qh::app::testing_support
+}  // namespace qh::testing

@@ -8,19 +8,19 @@
 namespace qh::app {
 namespace {
 
-using testing_support::CallOutcome;
-using testing_support::CloudHarness;
-using testing_support::file_revision;
-using testing_support::kMasterPassword;
-using testing_support::kMasterPasswordArgs;
-using testing_support::read_file;
-using testing_support::sealed_vault;
-using testing_support::titles_in;
+using testing::CallOutcome;
+using testing::CloudHarness;
+using testing::file_revision;
+using testing::kMasterPassword;
+using testing::kMasterPasswordArgs;
+using testing::read_file;
+using testing::sealed_vault;
+using testing::titles_in;
 using Titles = std::vector<std::string>;
 
 constexpr std::int64_t kFarFuture = 4'000'000'000;
 
-class CloudSync : public testing::Test {
+class CloudSync : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(c.fakes.running()) << c.fakes.start_error();
@@ -84,7 +84,7 @@ TEST_F(CloudSync, FirstUploadSendsTheLocalVaultOneRevisionAboveItsFile) {
 
 TEST_F(CloudSync, MergeBringsTheCloudItemsInAndStoresTheMergedCopy) {
   two_local_notes_signed_in();
-  ASSERT_EQ(c.fakes.seed_vault(fakes::kDefaultSub, 5,
+  ASSERT_EQ(c.fakes.seed_vault(testing::kDefaultSub, 5,
                                sealed_vault(kMasterPassword, {"cloud a", "cloud b", "cloud c"})),
             "");
   auto out = sync();
@@ -105,7 +105,7 @@ TEST_F(CloudSync, MergeBringsTheCloudItemsInAndStoresTheMergedCopy) {
 
 TEST_F(CloudSync, ConflictsAreRetriedFromAFreshDownloadUpToFourAttempts) {
   two_local_notes_signed_in();
-  ASSERT_EQ(c.fakes.seed_vault(fakes::kDefaultSub, 2, sealed_vault(kMasterPassword, {"cloud"})),
+  ASSERT_EQ(c.fakes.seed_vault(testing::kDefaultSub, 2, sealed_vault(kMasterPassword, {"cloud"})),
             "");
   ASSERT_EQ(c.fakes.set_switch("blob_put", R"({"status":409,"times":3})"), "");
   auto out = sync();
@@ -117,7 +117,7 @@ TEST_F(CloudSync, ConflictsAreRetriedFromAFreshDownloadUpToFourAttempts) {
 
 TEST_F(CloudSync, FourConflictsEndTheSyncAndLeaveTheLocalVault) {
   two_local_notes_signed_in();
-  ASSERT_EQ(c.fakes.seed_vault(fakes::kDefaultSub, 2, sealed_vault(kMasterPassword, {"cloud"})),
+  ASSERT_EQ(c.fakes.seed_vault(testing::kDefaultSub, 2, sealed_vault(kMasterPassword, {"cloud"})),
             "");
   ASSERT_EQ(c.fakes.set_switch("blob_put", R"({"status":409})"), "");
   const std::string before = vault_file();
@@ -131,7 +131,7 @@ TEST_F(CloudSync, FourConflictsEndTheSyncAndLeaveTheLocalVault) {
 TEST_F(CloudSync, ACloudCopyUnderAnotherPasswordIsLeftAsItWas) {
   two_local_notes_signed_in();
   const std::string foreign = sealed_vault("another password", {"theirs"});
-  ASSERT_EQ(c.fakes.seed_vault(fakes::kDefaultSub, 3, foreign), "");
+  ASSERT_EQ(c.fakes.seed_vault(testing::kDefaultSub, 3, foreign), "");
   EXPECT_EQ(sync().rejection_text(), "Master-Passwort passt nicht zum Cloud-Vault dieses Kontos.");
   EXPECT_EQ(c.fakes.stored_vault()->blob, foreign);
   EXPECT_EQ(c.endpoints_requested(), (Titles{"meta", "blob_get"}));
@@ -168,7 +168,7 @@ TEST_F(CloudSync, FailingRepliesEndWithTheirTextAndLeaveTheLocalVault) {
     ASSERT_EQ(c.fakes.reset(), "");
     ASSERT_EQ(c.fakes.accept_token("tok-live"), "");
     if (k.cloud_copy) {
-      ASSERT_EQ(c.fakes.seed_vault(fakes::kDefaultSub, 1, cloud), "");
+      ASSERT_EQ(c.fakes.seed_vault(testing::kDefaultSub, 1, cloud), "");
     }
     ASSERT_EQ(c.fakes.set_switch(k.endpoint, k.fault), "");
     const std::string before = vault_file();
@@ -279,7 +279,7 @@ class CloudSyncMeanwhile : public CloudSync {
   void SetUp() override {
     CloudSync::SetUp();
     two_local_notes_signed_in();
-    ASSERT_EQ(c.fakes.seed_vault(fakes::kDefaultSub, 1, sealed_vault(kMasterPassword, {"cloud"})),
+    ASSERT_EQ(c.fakes.seed_vault(testing::kDefaultSub, 1, sealed_vault(kMasterPassword, {"cloud"})),
               "");
     // The upload is stored, but its answer is held back until the test has changed the vault.
     ASSERT_EQ(c.fakes.set_switch("blob_put", R"({"hold":true})"), "");

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "app/tests/lib/test_support.h"
-#include "tests/saved_environment.h"
+#include "harness/saved_environment.h"
 
 namespace qh::app {
 namespace {
 
-using testing_support::CommandHarness;
-using testing_support::kMasterPasswordArgs;
-using testing_support::TempDir;
+using testing::CommandHarness;
+using testing::kMasterPasswordArgs;
+using testing::TempFolder;
 
 TEST(Dispatcher, UnknownNamesAreLeftToTheShell) {
   CommandHarness h;
@@ -49,7 +49,7 @@ void PrintTo(const ArgumentCase& c, std::ostream* out) {
   *out << c.command << " " << c.payload;
 }
 
-class ArgumentErrors : public testing::TestWithParam<ArgumentCase> {};
+class ArgumentErrors : public ::testing::TestWithParam<ArgumentCase> {};
 
 // The vault is locked throughout: every argument error must come before "Vault ist gesperrt.".
 TEST_P(ArgumentErrors, RejectBeforeAnyBodyRuns) {
@@ -65,7 +65,7 @@ TEST_P(ArgumentErrors, RejectBeforeAnyBodyRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ArgumentErrors,
-    testing::Values(
+    ::testing::Values(
         ArgumentCase{"get_item", "{}",
                      "invalid args `id` for command `get_item`: command get_item missing "
                      "required key id"},
@@ -178,8 +178,8 @@ TEST(DispatcherDeathTest, AnExceptionInABodyEndsTheProgramInsteadOfRejecting) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The dying child cannot remove its data folder; it makes it inside one that this process
   // owns and removes.
-  TempDir parent;
-  const qh::tests::SavedEnvironment saved({"TMPDIR"});
+  TempFolder parent;
+  const qh::testing::SavedEnvironment saved({"TMPDIR"});
   ::setenv("TMPDIR", parent.path().c_str(), 1);
   EXPECT_DEATH(save_with_a_throwing_writer(), "");
 }

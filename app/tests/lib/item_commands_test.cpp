@@ -9,12 +9,12 @@
 namespace qh::app {
 namespace {
 
-using testing_support::CommandHarness;
-using testing_support::file_revision;
-using testing_support::kMasterPasswordArgs;
-using testing_support::read_file;
+using testing::CommandHarness;
+using testing::file_revision;
+using testing::kMasterPasswordArgs;
+using testing::read_file;
 
-class ItemCommands : public testing::Test {
+class ItemCommands : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok); }
 
@@ -121,7 +121,7 @@ void PrintTo(const TotpCodeCase& c, std::ostream* out) {
   *out << c.totp << " at " << c.now;
 }
 
-class TotpCodeCommand : public ItemCommands, public testing::WithParamInterface<TotpCodeCase> {};
+class TotpCodeCommand : public ItemCommands, public ::testing::WithParamInterface<TotpCodeCase> {};
 
 TEST_P(TotpCodeCommand, AnswersTheStoredEntrysCodeAtTheClocksTime) {
   const TotpCodeCase& c = GetParam();
@@ -143,7 +143,7 @@ TEST_P(TotpCodeCommand, AnswersTheStoredEntrysCodeAtTheClocksTime) {
 // counter 1 is 94287082, counter 2 is 37359152 (eight digits); SHA-256 counter 1 is 46119246.
 INSTANTIATE_TEST_SUITE_P(
     Table, TotpCodeCommand,
-    testing::Values(
+    ::testing::Values(
         TotpCodeCase{R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","digits":8})", 59,
                      R"({"code":"94287082","seconds_remaining":1,"period":30})", nullptr},
         TotpCodeCase{R"({"secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","digits":8})", 60,

@@ -10,8 +10,8 @@
 namespace qh::app {
 namespace {
 
-using testing_support::CommandHarness;
-using testing_support::ScriptedRandom;
+using testing::CommandHarness;
+using testing::ScriptedRandom;
 
 std::vector<std::uint8_t> batch_of(std::vector<std::uint8_t> head, std::uint8_t fill) {
   head.resize(64, fill);

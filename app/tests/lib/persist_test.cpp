@@ -11,16 +11,16 @@
 #include "app/src/files/data_dir.h"
 #include "app/src/lib/vault_storage.h"
 #include "app/tests/lib/test_support.h"
-#include "tests/saved_environment.h"
+#include "harness/saved_environment.h"
 
 namespace qh::app {
 namespace {
 
-using testing_support::CommandHarness;
-using testing_support::file_revision;
-using testing_support::kMasterPasswordArgs;
-using testing_support::read_file;
-using testing_support::TempDir;
+using testing::CommandHarness;
+using testing::file_revision;
+using testing::kMasterPasswordArgs;
+using testing::read_file;
+using testing::TempFolder;
 
 std::string save_payload(const std::string& id, const std::string& note) {
   return R"({"item":{"id":")" + id + R"(","kind":"note","title":"T","note":")" + note + "\"}}";
@@ -168,7 +168,7 @@ TEST(Persist, AFailingRandomSourceWritesNothing) {
 // folder: every save must reach that file, and the link must stay.
 TEST(Persist, AVaultFileThatIsALinkKeepsReceivingSaves) {
   CommandHarness h;
-  TempDir synced;
+  TempFolder synced;
   ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   const auto file = synced.path() / "vault.qhaven";
   std::filesystem::rename(h.vault_file(), file);
@@ -187,7 +187,7 @@ TEST(Persist, AVaultFileThatIsALinkKeepsReceivingSaves) {
 
 TEST(Persist, AVaultLinkThatLeadsNowhereFailsTheSaveAndKeepsTheOpenVault) {
   CommandHarness h;
-  TempDir moved;
+  TempFolder moved;
   ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
   ASSERT_TRUE(h.call("save_item", save_payload("kept", "k")).ok);
   std::filesystem::rename(h.vault_file(), moved.path() / "vault.qhaven");
@@ -213,7 +213,7 @@ TEST(Persist, VaultPathIsTheDataFolderJoinedWithTheFileName) {
 // words, from the application handle up to the commands.
 TEST(Persist, WithoutAHomeFolderEveryWayToTheDataIsAnUnknownPath) {
   CommandHarness h;
-  const qh::tests::SavedEnvironment saved({"HOME", "XDG_DATA_HOME"});
+  const qh::testing::SavedEnvironment saved({"HOME", "XDG_DATA_HOME"});
   ::unsetenv("HOME");
   ::unsetenv("XDG_DATA_HOME");
   const shell::AppHandle no_home("org.quillhaven.test", std::nullopt, nullptr);

@@ -9,9 +9,9 @@
 namespace qh::app {
 namespace {
 
-using testing_support::CallOutcome;
-using testing_support::CloudHarness;
-using testing_support::redirect_port;
+using testing::CallOutcome;
+using testing::CloudHarness;
+using testing::redirect_port;
 using Texts = std::vector<std::string>;
 
 constexpr const char* kAccountInfo = R"({"sub":"lumetra-user-1","name":"Testnutzerin"})";
@@ -20,7 +20,7 @@ constexpr const char* kEarlierSession =
     R"({"sub":"someone-else","name":"E","access_token":"old-a","refresh_token":"old-r",)"
     R"("expires_at":5,"last_revision":17})";
 
-class SignIn : public testing::Test {
+class SignIn : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(c.fakes.running()) << c.fakes.start_error(); }
 

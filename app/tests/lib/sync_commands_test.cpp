@@ -7,8 +7,8 @@
 namespace qh::app {
 namespace {
 
-using testing_support::CommandHarness;
-using testing_support::kMasterPasswordArgs;
+using testing::CommandHarness;
+using testing::kMasterPasswordArgs;
 
 constexpr const char* kDisconnected = R"({"connected":false,"name":"","sub":"","last_revision":0})";
 

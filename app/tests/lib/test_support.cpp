@@ -15,7 +15,7 @@
 #include "core/src/json/parse.h"
 #include "core/src/vault/vault_file.h"
 
-namespace qh::app::testing_support {
+namespace qh::testing {
 
 std::string CallOutcome::rejection_text() const {
   if (ok) return "<answered with " + json + ">";
@@ -23,19 +23,6 @@ std::string CallOutcome::rejection_text() const {
   if (!value || value->kind() != json::Value::Kind::String)
     return "<not a JSON string: " + json + ">";
   return std::string(value->as_string());
-}
-
-bool ScriptedRandom::fill(std::span<std::uint8_t> out) {
-  if (fills_ >= fail_after_) return false;
-  ++fills_;
-  if (!batches_.empty()) {
-    std::vector<std::uint8_t> batch = std::move(batches_.front());
-    batches_.pop_front();
-    EXPECT_EQ(batch.size(), out.size()) << "a scripted batch of the wrong size";
-    std::memcpy(out.data(), batch.data(), std::min(batch.size(), out.size()));
-    return true;
-  }
-  return sys::system_random().fill(out);
 }
 
 CommandHarness::CommandHarness() {
@@ -75,7 +62,7 @@ CallOutcome CommandHarness::call_with(shell::Call call) {
 }
 
 CallOutcome CommandHarness::run(shell::Call call, shell::BlockingPool* tasks) {
-  auto answers = std::make_shared<Answers>();
+  auto answers = std::make_shared<ReceivedAnswers>();
   call.resolver = shell::Resolver([answers](bool ok, std::string json) {
     std::lock_guard lock(answers->mutex);
     answers->list.emplace_back(ok, std::move(json));
@@ -85,7 +72,7 @@ CallOutcome CommandHarness::run(shell::Call call, shell::BlockingPool* tasks) {
   const shell::Resolver counted = call.resolver;
   const std::string name = call.name;  // an asynchronous command's task takes the call along
   CallOutcome outcome;
-  outcome.handled = dispatch_command(call, state, services);
+  outcome.handled = app::dispatch_command(call, state, services);
   if (outcome.handled) {
     std::unique_lock lock(answers->mutex);
     // Asynchronous commands answer from the pool; synchronous ones have answered already.
@@ -109,15 +96,10 @@ CallOutcome CommandHarness::run(shell::Call call, shell::BlockingPool* tasks) {
   return outcome;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::uint64_t file_revision(const std::filesystem::path& vault_file) {
   auto file = vault::read_vault_file_document(read_file(vault_file));
   EXPECT_TRUE(file.has_value()) << "vault file does not read";
   return file ? file->revision : 0;
 }
 
-}  // namespace qh::app::testing_support
+}  // namespace qh::testing

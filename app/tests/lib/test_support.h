@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -12,16 +11,17 @@
 
 #include "app/src/lib/app_state.h"
 #include "app/src/lib/services.h"
-#include "app/src/sync/clock.h"
-#include "core/src/sys/random.h"
+#include "harness/fake_random.h"
+#include "harness/file_contents.h"
+#include "harness/fixed_clock.h"
+#include "harness/temp_folder.h"
 #include "shell/src/ipc/blocking_pool.h"
 #include "shell/src/ipc/call.h"
-#include "tests/temp_folder.h"
 
-namespace qh::app::testing_support {
+namespace qh::testing {
 
 // Every answer a call received, in order.
-struct Answers {
+struct ReceivedAnswers {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::pair<bool, std::string>> list;
@@ -44,34 +44,6 @@ inline constexpr const char* kIdentifier = "org.quillhaven.test";
 // The arguments of create_vault and unlock_vault with the tests' master password.
 inline constexpr const char* kMasterPasswordArgs = R"({"masterPassword":"correct horse"})";
 
-// A fresh data folder below the system's temporary folder, removed again at the end.
-using TempDir = tests::TempFolder;
-
-class FixedClock final : public sync::Clock {
- public:
-  explicit FixedClock(std::uint64_t now) : now_(now) {}
-  std::uint64_t now() const override { return now_; }
-  void set(std::uint64_t now) { now_ = now; }
-
- private:
-  std::uint64_t now_;
-};
-
-// Hands out queued batches exactly as given (a batch must match the request size), then the
-// system source; fails on request once `fail_after` fills have been served.
-class ScriptedRandom final : public sys::RandomSource {
- public:
-  void queue(std::vector<std::uint8_t> batch) { batches_.push_back(std::move(batch)); }
-  void fail_after(std::size_t fills) { fail_after_ = fills; }
-  bool fill(std::span<std::uint8_t> out) override;
-  std::size_t fills() const { return fills_; }
-
- private:
-  std::deque<std::vector<std::uint8_t>> batches_;
-  std::size_t fail_after_ = SIZE_MAX;
-  std::size_t fills_ = 0;
-};
-
 // The command environment of one test: a data folder, a state, a clock and services with
 // cheap key derivation.
 class CommandHarness {
@@ -90,20 +62,18 @@ class CommandHarness {
   std::filesystem::path vault_file() const { return dir_.path() / "vault.qhaven"; }
   std::filesystem::path data_dir() const { return dir_.path(); }
 
-  AppState state;
+  app::AppState state;
   FixedClock clock{1'700'000'000};
   ScriptedRandom random;
-  Services services;
+  app::Services services;
 
  private:
   CallOutcome run(shell::Call call, shell::BlockingPool* tasks);
 
-  TempDir dir_;
+  TempFolder dir_;
 };
 
-// The file's bytes, or empty when it cannot be read.
-std::string read_file(const std::filesystem::path& path);
 // The revision counter written in a vault file.
 std::uint64_t file_revision(const std::filesystem::path& vault_file);
 
-}  // namespace qh::app::testing_support
+}  // namespace qh::testing

@@ -12,8 +12,8 @@
 namespace qh::app {
 namespace {
 
-using testing_support::CommandHarness;
-using testing_support::kMasterPasswordArgs;
+using testing::CommandHarness;
+using testing::kMasterPasswordArgs;
 
 TEST(UnreadableVaultFile, UnlockShowsWhyTheFileIsNotRead) {
   CommandHarness folder;

@@ -8,10 +8,10 @@
 namespace qh::app {
 namespace {
 
-using testing_support::CommandHarness;
-using testing_support::file_revision;
-using testing_support::kMasterPasswordArgs;
-using testing_support::read_file;
+using testing::CommandHarness;
+using testing::file_revision;
+using testing::kMasterPasswordArgs;
+using testing::read_file;
 
 unsigned mode_of(const std::filesystem::path& path) {
   struct stat info {};

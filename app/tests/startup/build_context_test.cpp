@@ -23,7 +23,7 @@ shell::AppContext context() {
 // The version the configuration document declares, read from the source tree, so that a
 // version bump changes no test here.
 std::string declared_version() {
-  const auto file = tests::source_dir() / "app/quillhaven.json";
+  const auto file = testing::source_dir() / "app/quillhaven.json";
   std::ifstream in(file, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto document = json::parse_value(text);
@@ -160,7 +160,7 @@ TEST(BuildContext, DefaultWindowIconIsTheIcosSmallestImage) {
   ASSERT_EQ(ctx.default_window_icon.height, 16u);
   ASSERT_EQ(ctx.default_window_icon.rgba.size(), 1024u);
 
-  const auto icon_file = tests::source_dir() / "app/icons/icon.ico";
+  const auto icon_file = testing::source_dir() / "app/icons/icon.ico";
   std::ifstream in(icon_file, std::ios::binary);
   ASSERT_TRUE(in) << "cannot read " << icon_file;
   const std::string ico((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -16,12 +16,12 @@
 
 #include "app/src/sync/session_store.h"
 #include "core/src/text/base64.h"
-#include "tests/temp_folder.h"
+#include "harness/temp_folder.h"
 
 namespace qh::sync {
 namespace {
 
-using tests::TempFolder;
+using testing::TempFolder;
 
 // A schema of its own for every test, so that tests sharing the keyring do not meet.
 std::string fresh_identifier() {

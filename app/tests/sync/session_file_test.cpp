@@ -7,12 +7,12 @@
 #include "app/src/sync/session_json.h"
 #include "app/src/sync/session_store.h"
 #include "app/tests/sync/fake_key_stores.h"
-#include "tests/temp_folder.h"
+#include "harness/temp_folder.h"
 
 namespace qh::sync {
 namespace {
 
-using tests::TempFolder;
+using testing::TempFolder;
 
 TEST(SessionToJson, CompactSixMembersInOrder) {
   const Session session{"sub-1", "Jörg \"J\" \\ /\n\x01", "a", "", -42, 18446744073709551615u};

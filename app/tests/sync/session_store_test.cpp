@@ -9,15 +9,16 @@
 #include "app/src/sync/session_json.h"
 #include "app/src/sync/token_seal.h"
 #include "app/tests/sync/fake_key_stores.h"
-#include "tests/temp_folder.h"
+#include "harness/fake_random.h"
+#include "harness/temp_folder.h"
 
 namespace qh::sync {
 namespace {
 
-using testing::FailingRandom;
+using testing::CountingRandom;
 using testing::MemoryKeyStore;
+using testing::TempFolder;
 using testing::UnreachableKeyStore;
-using tests::TempFolder;
 
 const Session kSession{
     "sub-1", "Ann Example", "access-token-value-123", "refresh-token-value-456", 1700000570, 17};
@@ -152,7 +153,7 @@ TEST_F(SessionStoreTest, UnreachableKeyStoreFailsTheSaveWithItsTextAndWritesNoth
 }
 
 TEST_F(SessionStoreTest, FailingRandomSourceFailsTheSave) {
-  FailingRandom random;
+  CountingRandom random(0);  // every draw fails
   auto saved = SessionStore(keys_, random).save(data_folder_, kSession);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), "Zufallsquelle nicht verfügbar");
@@ -185,7 +186,7 @@ TEST_F(SessionStoreTest, ASessionFileThatIsALinkIsWrittenThrough) {
   ASSERT_TRUE(store_.save(data_folder_, kSession));
   EXPECT_TRUE(std::filesystem::is_symlink(file()));
   EXPECT_EQ(store_.load(data_folder_), kSession);
-  EXPECT_EQ(tests::names_in(elsewhere.path()), std::vector<std::string>{"sync_session.json"});
+  EXPECT_EQ(testing::names_in(elsewhere.path()), std::vector<std::string>{"sync_session.json"});
 }
 
 TEST_F(SessionStoreTest, RemoveDeletesTheFile) {

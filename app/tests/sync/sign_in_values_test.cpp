@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "app/src/sync/authorization_url.h"
 #include "app/src/sync/pkce.h"
-#include "app/tests/sync/fake_key_stores.h"
+#include "harness/fake_random.h"
 
 namespace qh::sync {
 namespace {
@@ -19,18 +18,6 @@ bool base64url_alphabet_only(const std::string& text) {
   });
 }
 
-// Hands out the given bytes in order, one batch per draw.
-class CountingBytes final : public sys::RandomSource {
- public:
-  bool fill(std::span<std::uint8_t> out) override {
-    sizes.push_back(out.size());
-    for (auto& b : out) b = next++;
-    return true;
-  }
-  std::uint8_t next = 0;
-  std::vector<std::size_t> sizes;
-};
-
 TEST(Pkce, ChallengeOfTheKnownVerifier) {
   // The S256 example of RFC 7636, appendix B.
   EXPECT_EQ(code_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
@@ -38,10 +25,10 @@ TEST(Pkce, ChallengeOfTheKnownVerifier) {
 }
 
 TEST(Pkce, VerifierFirstThenStateFromTheirOwnDraws) {
-  CountingBytes random;
+  testing::CountingRandom random;
   auto values = make_pkce_values(random);
   ASSERT_TRUE(values);
-  EXPECT_EQ(random.sizes, (std::vector<std::size_t>{48, 16}));
+  EXPECT_EQ(random.sizes(), (std::vector<std::size_t>{48, 16}));
   EXPECT_EQ(values->verifier.size(), 64u);
   EXPECT_EQ(values->challenge.size(), 43u);
   EXPECT_EQ(values->state.size(), 22u);
@@ -55,7 +42,7 @@ TEST(Pkce, VerifierFirstThenStateFromTheirOwnDraws) {
 }
 
 TEST(Pkce, AFailingRandomSourceGivesNoValues) {
-  testing::FailingRandom random;
+  testing::CountingRandom random(0);  // every draw fails
   EXPECT_FALSE(make_pkce_values(random));
 }
 

@@ -4,11 +4,12 @@
 
 #include "app/tests/sync/fake_key_stores.h"
 #include "core/src/text/base64.h"
+#include "harness/fake_random.h"
 
 namespace qh::sync {
 namespace {
 
-using testing::FailingRandom;
+using testing::CountingRandom;
 using testing::key_filled_with;
 
 std::vector<std::uint8_t> decoded_body(const std::string& sealed) {
@@ -43,7 +44,7 @@ TEST(SealToken, FreshNonceEveryTime) {
 }
 
 TEST(SealToken, FailingRandomSourceSealsNothing) {
-  FailingRandom random;
+  CountingRandom random(0);  // every draw fails
   EXPECT_FALSE(seal_token(key_filled_with(7), "access_token", "token", random));
 }
 

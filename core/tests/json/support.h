@@ -8,13 +8,13 @@
 #include "core/src/json/parse.h"
 #include "core/src/json/value.h"
 
-namespace qh::json::testing {
+namespace qh::testing {
 
 // The value of `text`, which the test expects to parse; null when it does not.
-inline Value parsed(std::string_view text) {
-  auto value = parse_value(text);
+inline json::Value parsed(std::string_view text) {
+  auto value = json::parse_value(text);
   EXPECT_TRUE(value.has_value()) << text << ": " << value.error().display();
-  return value ? *value : Value();
+  return value ? *value : json::Value();
 }
 
 // What `write(out)` appends to a text that already holds something: writers append, never
@@ -27,4 +27,4 @@ std::string appended(Write&& write) {
   return out.substr(7);
 }
 
-}  // namespace qh::json::testing
+}  // namespace qh::testing

@@ -42,7 +42,7 @@ void PrintTo(const ReaderCase& c, std::ostream* out) {
   *out << c.json;
 }
 
-class ItemReaders : public testing::TestWithParam<ReaderCase> {};
+class ItemReaders : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ItemReaders, ReportTheFirstFault) {
   const ReaderCase& c = GetParam();
@@ -53,7 +53,7 @@ TEST_P(ItemReaders, ReportTheFirstFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ItemReaders,
-    testing::Values(
+    ::testing::Values(
         ReaderCase{R"({"id":"x","kind":"login"})", "missing field `title`"},
         ReaderCase{R"({})", "missing field `id`"},
         ReaderCase{R"({"title":"T","kind":"note"})", "missing field `id`"},

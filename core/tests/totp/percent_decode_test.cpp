@@ -99,7 +99,7 @@ TEST(ToValidUtf8, AgreesWithIcuOnRandomBytes) {
     ASSERT_TRUE(U_SUCCESS(status));
     expected.resize(static_cast<std::size_t>(expected_length));
 
-    ASSERT_EQ(text::to_valid_utf8(bytes), expected) << testing::PrintToString(bytes);
+    ASSERT_EQ(text::to_valid_utf8(bytes), expected) << ::testing::PrintToString(bytes);
   }
 }
 

@@ -32,20 +32,6 @@ std::vector<std::uint8_t> from_hex(std::string_view hex) {
   return out;
 }
 
-// Hands out the given bytes as the nonce.
-class FixedRandom final : public sys::RandomSource {
- public:
-  explicit FixedRandom(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  bool fill(std::span<std::uint8_t> out) override {
-    if (out.size() != bytes_.size()) return false;
-    std::copy(bytes_.begin(), bytes_.end(), out.begin());
-    return true;
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
 // The XChaCha20-Poly1305 test vector of the XChaCha draft (its appendix A.3): key 80..9f, nonce
 // 40..57, this plaintext, and the associated data below.
 constexpr std::string_view kVectorKey =
@@ -102,7 +88,8 @@ TEST(Seal, SealsAndUnsealsTheKnownAnswerWithoutAssociatedData) {
   auto expected = from_hex(kVectorCiphertext);
   const auto tag = from_hex(kTagWithoutAssociatedData);
   expected.insert(expected.end(), tag.begin(), tag.end());
-  FixedRandom nonce_source(from_hex(kVectorNonce));
+  testing::ScriptedRandom nonce_source;
+  nonce_source.queue(from_hex(kVectorNonce));
 
   const auto sealed = seal(vector_key(), bytes_of(kVectorPlaintext), nonce_source);
   ASSERT_TRUE(sealed);

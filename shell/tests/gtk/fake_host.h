@@ -7,13 +7,13 @@
 #include "shell/src/ipc/plugin.h"
 #include "shell/src/permissions/table.h"
 
-namespace qh::shell::testing {
+namespace qh::testing {
 
 // A plugin host that records what the plugins ask of it.
-class FakeHost final : public PluginHost {
+class FakeHost final : public shell::PluginHost {
  public:
-  const AppContext& context() const override { return context_; }
-  const Scope* global_scope(std::string_view plugin) const override {
+  const shell::AppContext& context() const override { return context_; }
+  const shell::Scope* global_scope(std::string_view plugin) const override {
     return context_.permissions.global_scope(plugin);
   }
   void exit(int code) override { exit_code = code; }
@@ -24,10 +24,10 @@ class FakeHost final : public PluginHost {
 
   const std::string& executable() const override { return executable_; }
 
-  AppContext context_;
+  shell::AppContext context_;
   std::string executable_ = "/nonexistent/quillhaven";
   std::optional<int> exit_code;
   int restarts = 0;
 };
 
-}  // namespace qh::shell::testing
+}  // namespace qh::testing

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-namespace qh::shell::testing {
+namespace qh::testing {
 
 // Spins the main loop until `done` holds or `seconds` pass.
 inline bool spin_until(const std::function<bool()>& done, double seconds = 20) {
@@ -50,4 +50,4 @@ inline void start_script(WebKitWebView* view, const std::string& body, GVariant*
       &outcome);
 }
 
-}  // namespace qh::shell::testing
+}  // namespace qh::testing

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/saved_environment.h"
+#include "harness/saved_environment.h"
 
 namespace qh::shell {
 namespace {
@@ -50,7 +50,7 @@ TEST(PaintingFor, OnlyAHardwareRendererGetsTheToolkitsDefaults) {
   }
 }
 
-class PaintingSettings : public testing::Test {
+class PaintingSettings : public ::testing::Test {
  protected:
   void SetUp() override {
     forget_painting_settings();
@@ -60,7 +60,7 @@ class PaintingSettings : public testing::Test {
 
   static constexpr const char* kNames[] = {"GDK_DEBUG", "GSK_RENDERER",
                                            "WEBKIT_DISABLE_COMPOSITING_MODE"};
-  const qh::tests::SavedEnvironment saved_{
+  const qh::testing::SavedEnvironment saved_{
       {"GDK_DEBUG", "GSK_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}};
 };
 

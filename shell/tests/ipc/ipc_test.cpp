@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "harness/saved_environment.h"
 #include "shell/src/ipc/app_handle.h"
 #include "shell/src/ipc/blocking_pool.h"
 #include "shell/src/ipc/call.h"
-#include "tests/saved_environment.h"
 
 namespace qh::shell {
 namespace {
@@ -80,7 +80,7 @@ TEST(BlockingPool, MayBeDroppedByItsOwnTask) {
 }
 
 TEST(AppHandle, DataFolderFollowsTheXdgRules) {
-  const qh::tests::SavedEnvironment restore({"HOME", "XDG_DATA_HOME"});
+  const qh::testing::SavedEnvironment restore({"HOME", "XDG_DATA_HOME"});
   const AppHandle app("org.example.id", std::nullopt, nullptr);
   ::setenv("HOME", "/home/u", 1);
   ::setenv("XDG_DATA_HOME", "/data", 1);

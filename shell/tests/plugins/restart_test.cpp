@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "harness/temp_folder.h"
 #include "shell/src/updater/replace_file.h"
 
 namespace qh::shell {
@@ -28,9 +29,8 @@ TEST(Restart, StartsTheSameProgramAgainWithTheSameArguments) {
     std::ofstream(record, std::ios::binary) << read_file("/proc/self/cmdline");
     _exit(42);
   }
-  const std::string record =
-      (std::filesystem::temp_directory_path() / ("qh-restart-" + std::to_string(getpid())))
-          .string();
+  const testing::TempFolder folder;
+  const std::string record = (folder.path() / "record").string();
   const pid_t child = fork();
   if (child == 0) {
     setenv("QH_TEST_RESTARTED_INTO", record.c_str(), 1);
@@ -42,17 +42,14 @@ TEST(Restart, StartsTheSameProgramAgainWithTheSameArguments) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
   EXPECT_EQ(read_file(record), read_file("/proc/self/cmdline"));
-  std::filesystem::remove(record);
 }
 
 // An update replaces the file at the path read at start-up; the restart must start what is
 // there now, not the program that was running.
 TEST(Restart, AfterAnUpdateStartsTheNewProgram) {
-  char folder_template[] = "/tmp/qh-restart-update-XXXXXX";
-  ASSERT_NE(mkdtemp(folder_template), nullptr);
-  const std::filesystem::path folder = folder_template;
-  const std::string program = (folder / "quillhaven").string();
-  const std::string record = (folder / "record").string();
+  const testing::TempFolder folder;
+  const std::string program = (folder.path() / "quillhaven").string();
+  const std::string record = (folder.path() / "record").string();
   std::ofstream(program) << "#!/bin/sh\nexit 1\n";
   ASSERT_EQ(chmod(program.c_str(), 0755), 0);
   const std::string fresh = "#!/bin/sh\necho new > '" + record + "'\nexit 43\n";
@@ -70,7 +67,6 @@ TEST(Restart, AfterAnUpdateStartsTheNewProgram) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 43);
   EXPECT_EQ(read_file(record), "new\n");
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Restart, ReportsAnExecutableThatCannotStart) {

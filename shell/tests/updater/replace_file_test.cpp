@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "harness/run_in_child.h"
 #include "harness/signing_fixture.h"
 
 namespace qh::shell {
@@ -82,26 +83,13 @@ TEST(ReplaceExecutable, AFolderThatIsNotWritableIsAClearErrorAndNothingChanges) 
   ASSERT_EQ(::chmod(bin.c_str(), 0555), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
 
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipe_fds[0]);
+  const testing::ChildOutcome outcome = testing::run_in_child([&] {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     const auto result = replace_executable(target, bytes_of("new program"));
-    const std::string text = result ? "ok" : result.error();
-    [[maybe_unused]] auto written = ::write(pipe_fds[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return result ? std::string("ok") : result.error();
+  });
+  ASSERT_TRUE(outcome.ended_normally());
+  const std::string& text = outcome.answer;
 
   EXPECT_EQ(text, "Cannot install the update: the folder " + bin.string() +
                       " is not writable for this user; a program installed for all users is "

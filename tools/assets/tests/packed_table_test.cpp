@@ -19,7 +19,7 @@ const AssetTable& fixture_asset_table();
 namespace {
 
 namespace fs = std::filesystem;
-using tests::source_dir;
+using testing::source_dir;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes read_file(const fs::path& file) {

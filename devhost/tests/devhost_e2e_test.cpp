@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/lib/devhost_process.h"
-#include "app/tests/lib/test_support.h"
 #include "core/src/json/parse.h"
+#include "devhost/tests/devhost_process.h"
+#include "harness/temp_folder.h"
 
-namespace qh::app {
+namespace qh::devhost {
 namespace {
 
-using testing_support::Devhost;
-using testing_support::devhost_binary;
-using testing_support::http_exchange;
-using testing_support::HttpAnswer;
-using testing_support::TempDir;
+using testing::Devhost;
+using testing::devhost_binary;
+using testing::HttpAnswer;
+using testing::send_raw_request;
+using testing::TempFolder;
 
-class DevhostEndToEnd : public testing::Test {
+class DevhostEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(devhost_binary())) << devhost_binary();
@@ -42,10 +42,10 @@ class DevhostEndToEnd : public testing::Test {
 
   HttpAnswer invoke(const std::string& name, const std::string& body,
                     const std::string& extra_headers = "") {
-    return testing_support::invoke(*host, name, body, extra_headers);
+    return testing::invoke(*host, name, body, extra_headers);
   }
 
-  TempDir dir;
+  TempFolder dir;
   std::optional<Devhost> host;
   std::string token;
   std::uint16_t port = 0;
@@ -164,7 +164,8 @@ TEST_F(DevhostEndToEnd, TokenAndOriginAreChecked) {
       {"the page from the own origin", "GET / HTTP/1.1\r\n" + own_origin + "\r\n", 200},
       {"the page from another site", "GET / HTTP/1.1\r\nOrigin: http://evil.example\r\n\r\n", 403},
   };
-  for (const Case& c : cases) EXPECT_EQ(http_exchange(port, c.request).status, c.status) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(send_raw_request(port, c.request).status, c.status) << c.what;
 }
 
 TEST_F(DevhostEndToEnd, MalformedHttpIsRefusedAndTheHostKeepsServing) {
@@ -196,11 +197,11 @@ TEST_F(DevhostEndToEnd, MalformedHttpIsRefusedAndTheHostKeepsServing) {
       {"GET /x HTTP/1.1\r\nno colon here\r\n\r\n", 400},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(http_exchange(port, c.request).status, c.status) << c.request.substr(0, 80);
+    EXPECT_EQ(send_raw_request(port, c.request).status, c.status) << c.request.substr(0, 80);
   }
   // A connection that closes at once and one that never finishes its head do no harm.
-  http_exchange(port, "");
-  http_exchange(port, "POST /invoke/is_unlocked HTTP/1.1\r\n");
+  send_raw_request(port, "");
+  send_raw_request(port, "POST /invoke/is_unlocked HTTP/1.1\r\n");
   EXPECT_EQ(invoke("is_unlocked", "{}").body, "false");
 }
 
@@ -215,12 +216,13 @@ TEST_F(DevhostEndToEnd, TheLargestBodyIsAcceptedAndOneByteMoreRefused) {
 // The packed page is served at "/", and any path that names no file of it gets the page shell,
 // so that the page's own routes survive a reload.
 TEST_F(DevhostEndToEnd, ThePageIsServedAndUnknownPathsGetItsShell) {
-  const HttpAnswer page = http_exchange(port, "GET / HTTP/1.1\r\n\r\n");
+  const HttpAnswer page = send_raw_request(port, "GET / HTTP/1.1\r\n\r\n");
   ASSERT_EQ(page.status, 200) << page.body;
   EXPECT_NE(page.head.find("Content-Type: text/html"), std::string::npos) << page.head;
   EXPECT_NE(page.body.find("<html lang=\"de\">"), std::string::npos) << page.body.substr(0, 200);
   for (const char* path : {"/index", "/no/such/page"}) {
-    const HttpAnswer shell = http_exchange(port, "GET " + std::string(path) + " HTTP/1.1\r\n\r\n");
+    const HttpAnswer shell =
+        send_raw_request(port, "GET " + std::string(path) + " HTTP/1.1\r\n\r\n");
     EXPECT_EQ(shell.status, 200) << path;
     EXPECT_EQ(shell.body, page.body) << path;
   }
@@ -229,7 +231,7 @@ TEST_F(DevhostEndToEnd, ThePageIsServedAndUnknownPathsGetItsShell) {
 // Service URLs that would send tokens in the clear to another machine are refused, as are
 // malformed sign-in flags; devhost then exits 2 before it listens.
 TEST(DevhostFlags, RefusesPlainHttpToOtherHostsAndBadSignInFlags) {
-  TempDir dir;
+  TempFolder dir;
   const std::string binary = devhost_binary().string();
   const std::string data_dir = dir.path().string();
   const std::vector<std::vector<std::string>> refused = {
@@ -253,4 +255,4 @@ TEST(DevhostFlags, RefusesPlainHttpToOtherHostsAndBadSignInFlags) {
 }
 
 }  // namespace
-}  // namespace qh::app
+}  // namespace qh::devhost

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace qh::tests {
+namespace qh::testing {
 
 // Sets the named environment variables back to what they were (or unsets them again) when it
 // goes out of scope, so a test can change them freely.
@@ -35,4 +35,4 @@ class SavedEnvironment {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-}  // namespace qh::tests
+}  // namespace qh::testing

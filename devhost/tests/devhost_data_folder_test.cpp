@@ -6,19 +6,21 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/tests/lib/devhost_process.h"
-#include "app/tests/lib/test_support.h"
+#include "devhost/tests/devhost_process.h"
+#include "harness/temp_folder.h"
 
-namespace qh::app {
+namespace qh::devhost {
 namespace {
 
-using testing_support::Devhost;
-using testing_support::invoke;
-using testing_support::kMasterPasswordArgs;
-using testing_support::TempDir;
+using testing::Devhost;
+using testing::invoke;
+using testing::TempFolder;
+
+// The arguments of create_vault with a master password.
+constexpr const char* kMasterPasswordArgs = R"({"masterPassword":"correct horse"})";
 
 TEST(DevhostDataFolder, ASecondDevhostOnTheSameFolderIsRefused) {
-  TempDir dir;
+  TempFolder dir;
   Devhost first(dir.path());
   ASSERT_NE(first.port(), 0) << first.line();
 
@@ -37,7 +39,7 @@ TEST(DevhostDataFolder, ASecondDevhostOnTheSameFolderIsRefused) {
 }
 
 TEST(DevhostDataFolder, AWriteOverTheFileSizeLimitFailsAndTheHostLivesOn) {
-  TempDir dir;
+  TempFolder dir;
   // Far below the size of a vault file: the save is cut off part-way.
   Devhost host(dir.path(), 64);
   ASSERT_NE(host.port(), 0) << host.line();
@@ -54,7 +56,7 @@ TEST(DevhostDataFolder, AWriteOverTheFileSizeLimitFailsAndTheHostLivesOn) {
 }
 
 TEST(DevhostDataFolder, AFolderThatCannotBeMadeIsRefusedWithItsReason) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::path blocker = dir.path() / "blocker";
   { std::ofstream(blocker) << "a file"; }
   Devhost host(blocker / "data");
@@ -65,4 +67,4 @@ TEST(DevhostDataFolder, AFolderThatCannotBeMadeIsRefusedWithItsReason) {
 }
 
 }  // namespace
-}  // namespace qh::app
+}  // namespace qh::devhost

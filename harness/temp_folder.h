@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qh::tests {
+namespace qh::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -39,4 +39,4 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
   return names;
 }
 
-}  // namespace qh::tests
+}  // namespace qh::testing

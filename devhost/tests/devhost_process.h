@@ -1,27 +1,27 @@
 #pragma once
 
 #include <sys/resource.h>
-#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-namespace qh::app::testing_support {
+#include "harness/child_process.h"
+#include "harness/loopback_http.h"
+
+namespace qh::testing {
 
 // The built devhost, which lies beside the test executables in the build tree's bin/.
 std::filesystem::path devhost_binary();
 
-// One devhost process on `data_dir`, started in the constructor, which waits (with a deadline)
-// for its first line on standard output; killed in the destructor if still running.
+// One devhost process on `data_dir`, started in the constructor, which waits (with the
+// deadline of every started helper) for its first line on standard output; killed in the
+// destructor if still running.
 class Devhost {
  public:
   explicit Devhost(const std::filesystem::path& data_dir,
                    std::optional<rlim_t> file_size_limit = std::nullopt);
-  ~Devhost();
-  Devhost(const Devhost&) = delete;
-  Devhost& operator=(const Devhost&) = delete;
 
   // The first line (without its line break); empty when it ended before writing one.
   const std::string& line() const { return line_; }
@@ -41,28 +41,12 @@ class Devhost {
   std::string all_of_stderr();
 
  private:
-  std::string read_line();
-  int reap(int attempts);
-
-  pid_t pid_ = -1;
-  int stdout_fd_ = -1;
-  int stderr_fd_ = -1;
-  bool exited_ = false;
+  ChildProcess process_;
   std::string line_;
 };
-
-struct HttpAnswer {
-  int status = 0;  // 0 when no answer came
-  std::string head;
-  std::string body;
-};
-
-// Sends `request` as it is to 127.0.0.1:`port` and reads the whole answer (the server closes
-// after one).
-HttpAnswer http_exchange(std::uint16_t port, const std::string& request);
 
 // A command call with the token, as the page makes it.
 HttpAnswer invoke(const Devhost& host, const std::string& name, const std::string& body,
                   const std::string& extra_headers = "");
 
-}  // namespace qh::app::testing_support
+}  // namespace qh::testing
