@@ -10,13 +10,13 @@
 namespace qh::app {
 namespace {
 
-using testing_support::CallOutcome;
-using testing_support::CloudHarness;
-using testing_support::kMasterPassword;
-using testing_support::kMasterPasswordArgs;
-using testing_support::read_file;
-using testing_support::sealed_vault;
-using testing_support::titles_in;
+using testing::CallOutcome;
+using testing::CloudHarness;
+using testing::kMasterPassword;
+using testing::kMasterPasswordArgs;
+using testing::read_file;
+using testing::sealed_vault;
+using testing::titles_in;
 using Texts = std::vector<std::string>;
 
 constexpr std::int64_t kFarFuture = 4'000'000'000;
@@ -46,7 +46,7 @@ std::string error_following(std::string_view url) {
   return "error following redirect for url (" + std::string(url) + ")";
 }
 
-class ServiceRedirect : public testing::Test {
+class ServiceRedirect : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(c.fakes.running()) << c.fakes.start_error();
@@ -88,7 +88,7 @@ class ServiceRedirect : public testing::Test {
   }
 
   CloudHarness c;
-  fakes::FakeServices other;
+  testing::FakeServices other;
 };
 
 TEST_F(ServiceRedirect, ARefreshTokenIsNeverSentToAnotherOrigin) {
@@ -209,7 +209,7 @@ TEST_F(ServiceRedirect, VaultAnswersAreNeverTakenFromAnotherOrigin) {
       SCOPED_TRACE(std::string(k.endpoint) + " " + std::to_string(status));
       ASSERT_EQ(c.fakes.reset(), "");
       ASSERT_EQ(c.fakes.accept_token("tok-live"), "");
-      ASSERT_EQ(c.fakes.seed_vault(fakes::kDefaultSub, 1, cloud), "");
+      ASSERT_EQ(c.fakes.seed_vault(testing::kDefaultSub, 1, cloud), "");
       redirect_elsewhere(k.endpoint, other.vault_base_url() + k.path, status, k.their_answer);
       EXPECT_EQ(sync().rejection_text(), error_following(c.fakes.vault_base_url() + k.path));
       EXPECT_EQ(c.titles(), (Texts{"local one", "local two"}));
