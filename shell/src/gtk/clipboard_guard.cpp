@@ -1,0 +1,40 @@
+#include "shell/src/gtk/clipboard_guard.h"
+
+#include <gtk/gtk.h>
+
+namespace qh::shell {
+namespace {
+
+// A clipboard of this process that still has content serves what the page put there: nothing
+// else in the program writes to it. Withdrawn, it holds no content and offers no format.
+void withdraw_if_ours(GdkClipboard* clipboard) {
+  if (gdk_clipboard_is_local(clipboard) && gdk_clipboard_get_content(clipboard) != nullptr)
+    gdk_clipboard_set_content(clipboard, nullptr);
+}
+
+}  // namespace
+
+void withdraw_page_copies() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return;
+  withdraw_if_ours(gdk_display_get_clipboard(display));
+  withdraw_if_ours(gdk_display_get_primary_clipboard(display));
+}
+
+PrimarySelectionGuard::PrimarySelectionGuard()
+    : primary_(GDK_CLIPBOARD(
+          g_object_ref(gdk_display_get_primary_clipboard(gdk_display_get_default())))),
+      handler_id_(g_signal_connect(primary_, "changed",
+                                   G_CALLBACK(&PrimarySelectionGuard::on_changed), this)) {}
+
+PrimarySelectionGuard::~PrimarySelectionGuard() {
+  g_signal_handler_disconnect(primary_, handler_id_);
+  g_object_unref(primary_);
+}
+
+void PrimarySelectionGuard::on_changed(GdkClipboard* primary, void*) {
+  // The withdrawal changes the clipboard once more, now without content: no second round.
+  withdraw_if_ours(primary);
+}
+
+}  // namespace qh::shell
