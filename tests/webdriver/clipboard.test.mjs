@@ -1,6 +1,7 @@
 // What the page copied leaves the clipboard with the lock, unless another program has put its
 // own text there since; and what is selected in a password field is not offered as the X
-// primary selection (the engine offers a mask character a letter, the password's length).
+// primary selection (the engine offers a mask character a letter, the password's length),
+// while the page keeps its selection.
 // Real pointer and keyboard on a private display, as in real_input.test.mjs.
 //
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/clipboard.test.mjs
@@ -16,6 +17,8 @@ import {
   SLOW,
   startProgram,
   typeInto,
+  until,
+  valueOf,
   withPictureOnFailure,
 } from './window_steps.mjs';
 
@@ -41,11 +44,19 @@ test('the lock withdraws the copied password, and leaves another program’s tex
     await session.find(heading('Entsperren'));
     assert.equal(selectionText(place.display, 'clipboard'), '', 'the copied password is still served after the lock');
 
-    // The unlock screen's field, typed and then selected whole: nothing of it goes to PRIMARY.
-    await typeInto(session, input, byPlaceholder('Master-Passwort'), master);
-    input.key('ctrl+a');
-    await new Promise((done) => setTimeout(done, 500));
-    assert.equal(selectionText(place.display, 'primary'), '', 'the selected password field is offered as PRIMARY');
+    // The unlock screen's field typed, selected whole and typed over, twice: nothing of it goes
+    // to PRIMARY, and the selection stays the page's, so that the new text replaces it.
+    const field = byPlaceholder('Master-Passwort');
+    await typeInto(session, input, field, 'Entwurf-eins');
+    for (const next of ['Entwurf-zwei', master]) {
+      input.key('ctrl+a');
+      await new Promise((done) => setTimeout(done, 500));
+      assert.equal(selectionText(place.display, 'primary'), '', 'the selected password field is offered as PRIMARY');
+      input.type(next, 60);
+      await until(`${next} in place of the selection`, async () => (await valueOf(session, field)) === next, SLOW)
+        .catch(() => {});
+      assert.equal(await valueOf(session, field), next);
+    }
     input.key('Return');
     await session.find(row(title), SLOW);
 

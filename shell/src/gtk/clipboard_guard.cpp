@@ -5,11 +5,21 @@
 namespace qh::shell {
 namespace {
 
-// A clipboard of this process that still has content serves what the page put there: nothing
-// else in the program writes to it. Withdrawn, it holds no content and offers no format.
+// What a withdrawn clipboard holds: content that offers no format. The program stays its owner,
+// for an owner that lets go of the primary selection tells the engine that another program has
+// selected something, and the engine then drops the page's own selection, so that a select-all
+// followed by a key would no longer replace the field's text.
+GdkContentProvider* nothing() {
+  static GdkContentProvider* const empty = gdk_content_provider_new_union(nullptr, 0);
+  return empty;
+}
+
+// A clipboard of this process whose content is not the empty one serves what the page put
+// there: nothing else in the program writes to it.
 void withdraw_if_ours(GdkClipboard* clipboard) {
-  if (gdk_clipboard_is_local(clipboard) && gdk_clipboard_get_content(clipboard) != nullptr)
-    gdk_clipboard_set_content(clipboard, nullptr);
+  if (!gdk_clipboard_is_local(clipboard)) return;
+  GdkContentProvider* content = gdk_clipboard_get_content(clipboard);
+  if (content != nullptr && content != nothing()) gdk_clipboard_set_content(clipboard, nothing());
 }
 
 }  // namespace
