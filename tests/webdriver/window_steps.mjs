@@ -38,13 +38,14 @@ export function valueOf(session, xpath) {
   return session.withElement(xpath, 'return arguments[0].value;');
 }
 
-// Clicks the field, waits for its focus, types `text` and waits until the page has it all;
-// then the field must hold exactly that text.
-export async function typeInto(session, input, xpath, text) {
+// Clicks the field, waits for its focus (a person sees the caret before typing), types `text`
+// key by key `delayMs` apart and waits until the page has it all, as a person watches the
+// letters appear before moving on; then the field must hold exactly that text.
+export async function typeInto(session, input, xpath, text, delayMs = 120) {
   await input.click(xpath);
   const focused = () => session.withElement(xpath, 'return document.activeElement === arguments[0];');
   await until(`focus in ${xpath}`, focused, SLOW);
-  input.type(text, 60);
+  input.type(text, delayMs);
   await until(`${xpath} holding ${text}`, async () => (await valueOf(session, xpath)) === text, SLOW).catch(
     () => {},
   );
