@@ -334,6 +334,21 @@ TEST_F(BridgeTest, APageThatDiesIsLoadedAgainAndItsWaitingCallRejected) {
   EXPECT_EQ(answer.text, R"({"after":"reload"})");
 }
 
+// When the program ends, no other program can paste what its page copied any more.
+TEST_F(BridgeTest, TheEndOfTheLoopWithdrawsWhatThePageCopied) {
+  GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+  gdk_clipboard_set_text(clipboard, "Kupfer-Zinn-93");  // as the engine serves the page's copy
+  g_idle_add(
+      [](gpointer running) {
+        static_cast<App*>(running)->exit(0);
+        return G_SOURCE_REMOVE;
+      },
+      app);
+  EXPECT_EQ(app->run_loop(), 0);
+  EXPECT_FALSE(
+      gdk_content_formats_contain_gtype(gdk_clipboard_get_formats(clipboard), G_TYPE_STRING));
+}
+
 TEST_F(BridgeTest, BadCallsGetOneRejectionAndReachNothing) {
   struct Case {
     std::string message;
