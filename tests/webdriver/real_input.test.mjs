@@ -14,7 +14,8 @@ import { fileURLToPath } from 'node:url';
 import { totpAt } from '../e2e/totp.mjs';
 import { RealInput } from './real_input.mjs';
 import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
-import { literal, newSession, startDisplay, startDriver, windowPicture } from './webdriver.mjs';
+import { newSession, startDisplay, startDriver, windowPicture } from './webdriver.mjs';
+import { byLabel, copyOf, SLOW, typeInto, until, valueOf } from './window_steps.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));
@@ -34,15 +35,7 @@ after(() => {
   if (data) rmSync(data, { recursive: true, force: true });
 });
 
-const byLabel = (text) => `//*[self::input or self::textarea][@id=//label[normalize-space()=${literal(text)}]/@for]`;
-// The detail pane's "Kopieren" beside the value labelled `label`.
-const copyOf = (label) =>
-  `//div[contains(@class,'field')][span[@class='label' and normalize-space()=${literal(label)}]]` +
-  `//button[normalize-space()='Kopieren']`;
 const errorLine = `//p[contains(@class,'err')]`;
-
-// Key derivation on create and unlock; a sanitizer build takes its time.
-const SLOW = 60_000;
 
 test('a person sets up a vault and uses it with the real pointer and keyboard', async (t) => {
   const { driver, base } = await startDriver({ ...process.env, DISPLAY: display, XDG_DATA_HOME: data });
@@ -58,33 +51,6 @@ test('a person sets up a vault and uses it with the real pointer and keyboard', 
     throw error;
   }
 });
-
-async function valueOf(session, xpath) {
-  return session.withElement(xpath, 'return arguments[0].value;');
-}
-
-// Clicks the field, waits for its focus (a person sees the caret before typing), types `text`
-// and waits until the page has it all, as a person watches the letters appear before moving on;
-// then the field must hold exactly that text.
-async function typeInto(session, input, xpath, text, delayMs) {
-  await input.click(xpath);
-  const focused = () => session.withElement(xpath, 'return document.activeElement === arguments[0];');
-  await until(`focus in ${xpath}`, focused, SLOW);
-  input.type(text, delayMs);
-  const holds = async () => (await valueOf(session, xpath)) === text;
-  await until(`${xpath} holding ${text}`, holds, SLOW).catch(() => {});
-  assert.equal(await valueOf(session, xpath), text);
-}
-
-async function until(what, probe, deadlineMs = 10_000) {
-  const deadline = Date.now() + deadlineMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`${what} not within ${deadlineMs} ms`);
-    await new Promise((done) => setTimeout(done, 100));
-  }
-}
 
 async function flow(session) {
   const master = 'Tür-Schlüssel-Öl-42';

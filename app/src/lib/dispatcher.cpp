@@ -165,6 +165,7 @@ constexpr Command kCommands[] = {
     command("lock_vault", kNoArguments, Runs::OnMainThread,
             [](Context c) {
               lock_vault(c.state);
+              if (c.services.after_lock) c.services.after_lock();
               return std::string("null");
             }),
     command("change_master_password", arguments(string_key("newPassword")), Runs::OnMainThread,

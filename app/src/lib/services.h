@@ -35,6 +35,9 @@ struct Services {
   // The session file's store, which every sign-in and sync command needs: for the program the
   // key in the user's keyring under its identifier (sync::program_session_store).
   std::shared_ptr<const sync::SessionStore> sessions;
+  // What goes beside the state when the vault is locked, once the lock is done: the window
+  // withdraws what the page copied to the clipboard. Empty: nothing (devhost has no clipboard).
+  std::function<void()> after_lock;
 
   std::uint64_t now() const;
   const sync::Clock& clock_or_system() const;

@@ -7,12 +7,14 @@
 #include "app/src/files/folder_lock.h"
 #include "app/src/lib/app_state.h"
 #include "app/src/lib/dispatcher.h"
+#include "app/src/lib/vault_commands.h"
 #include "app/src/startup/build_context.h"
 #include "app/src/startup/context_thread.h"
 #include "app/src/startup/desktop_opener.h"
 #include "app/src/sync/session_store.h"
 #include "shell/src/assets/embedded.h"
 #include "shell/src/gtk/app.h"
+#include "shell/src/gtk/clipboard_guard.h"
 #include "shell/src/gtk/fatal.h"
 #include "shell/src/gtk/opener.h"
 #include "shell/src/plugins/process.h"
@@ -31,8 +33,12 @@ void run(const StartOptions& options) {
   // run() never returns, so the services live as long as every task that uses them.
   Services services;
   services.sign_in.open_url = desktop_opener();
+  services.after_lock = shell::withdraw_page_copies;
   builder.invoke_handler(
       [&state, &services](shell::Call& call) { return dispatch_command(call, state, services); });
+  // A new page starts at the unlock screen: the vault the lost page had open is locked as the
+  // lock command locks it (the window withdraws what that page copied itself).
+  builder.on_page_lost([&state] { lock_vault(state); });
 #ifdef QH_AUTOMATION
   if (options.automation) builder.allow_automation();
 #else

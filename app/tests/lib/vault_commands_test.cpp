@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <vector>
 
 #include "app/tests/lib/test_support.h"
 
@@ -164,6 +165,25 @@ TEST(VaultLifecycle, LockTwiceSucceedsAndLocks) {
   EXPECT_EQ(h.call("is_unlocked").json, "false");
   EXPECT_EQ(h.call("list_items").rejection_text(), "Vault ist gesperrt.");
   EXPECT_FALSE(h.state.master_password.has_value());
+}
+
+// Whatever else lets go of the vault's content is told of each lock, once the state is locked,
+// and of nothing else.
+TEST(VaultLifecycle, EachLockIsReportedAfterTheStateIsLocked) {
+  CommandHarness h;
+  std::vector<bool> unlocked_when_reported;
+  h.services.after_lock = [&h, &unlocked_when_reported] {
+    unlocked_when_reported.push_back(h.state.open_vault.has_value() ||
+                                     h.state.master_password.has_value());
+  };
+  ASSERT_TRUE(h.call("create_vault", kMasterPasswordArgs).ok);
+  ASSERT_TRUE(h.call("list_items").ok);
+  EXPECT_TRUE(unlocked_when_reported.empty());
+  ASSERT_TRUE(h.call("lock_vault").ok);
+  ASSERT_TRUE(h.call("lock_vault").ok);
+  ASSERT_TRUE(h.call("unlock_vault", kMasterPasswordArgs).ok);
+  ASSERT_FALSE(h.call("unlock_vault", R"({"masterPassword":"wrong password"})").ok);
+  EXPECT_EQ(unlocked_when_reported, (std::vector<bool>{false, false}));
 }
 
 TEST(VaultLifecycle, ChangeMasterPassword) {

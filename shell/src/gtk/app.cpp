@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "shell/src/gtk/automation.h"
+#include "shell/src/gtk/clipboard_guard.h"
 #include "shell/src/gtk/core_app.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/scheme.h"
@@ -30,6 +31,7 @@ struct App::Impl {
 #endif
   std::vector<std::unique_ptr<WebWindow>> windows;
   std::unique_ptr<SingleInstance> instance;
+  std::unique_ptr<PrimarySelectionGuard> primary_selection;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int exit_code = 0;
   // Where the executable lay when the program started. An update replaces that file, and
@@ -41,6 +43,7 @@ struct App::Impl {
     automation.reset();
 #endif
     windows.clear();
+    primary_selection.reset();
     instance.reset();
     if (web_context != nullptr) g_object_unref(web_context);
     g_main_loop_unref(loop);
@@ -63,6 +66,11 @@ Builder& Builder::allow_automation() {
   return *this;
 }
 #endif
+
+Builder& Builder::on_page_lost(std::function<void()> handler) {
+  on_page_lost_ = std::move(handler);
+  return *this;
+}
 
 Builder& Builder::single_instance(std::function<void()> on_primary) {
   on_primary_ = std::move(on_primary);
@@ -125,10 +133,15 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
     if (const auto script = plugin->init_script(); !script.empty()) scripts.push_back(script);
   }
   const AppHandle handle(state.context.config.identifier, std::nullopt, state.pool);
+  state.primary_selection = std::make_unique<PrimarySelectionGuard>();
+  const auto give_up = [raw = app.get()] {
+    std::fputs("The page's web process keeps ending; the program ends too.\n", stderr);
+    raw->exit(1);
+  };
   for (const WindowConfig& window : state.context.config.windows) {
     state.windows.push_back(std::make_unique<WebWindow>(WebWindowSetup{
         window, state.context.default_window_icon, state.web_context, scripts, *state.router,
-        handle, [raw = app.get()] { raw->exit(0); }, automation_session}));
+        handle, [raw = app.get()] { raw->exit(0); }, on_page_lost_, give_up, automation_session}));
   }
   return app;
 }
@@ -141,6 +154,8 @@ int App::run_loop(const RunEventHandler& on_event) {
   if (handed_over()) return 0;
   if (on_event) on_event(RunEvent::ready);
   g_main_loop_run(impl_->loop);
+  // Other programs could still paste it, or a clipboard history keep it, after this one ends.
+  withdraw_page_copies();
   if (on_event) on_event(RunEvent::exit);
   return impl_->exit_code;
 }

@@ -55,6 +55,12 @@ class Builder {
   // any window exists, and a later start brings this instance's main window to the front.
   Builder& single_instance(std::function<void()> on_primary);
 
+  // Runs when a window's page has ended unexpectedly with its web process, before the page is
+  // loaded anew: whatever the page had opened through its commands is to be closed, as the new
+  // page starts from nothing. A page that dies again and again is not loaded for ever: after
+  // the third load within a minute the program ends.
+  Builder& on_page_lost(std::function<void()> handler);
+
   // Starts the plugins in registration order and opens the context's windows with the embedded
   // page. The event loop does not run yet.
   std::expected<std::unique_ptr<App>, std::string> build(AppContext context);
@@ -65,6 +71,7 @@ class Builder {
   InvokeHandler handler_;
   bool automation_ = false;
   std::function<void()> on_primary_;
+  std::function<void()> on_page_lost_;
 };
 
 // The running application: its windows, plugins, state and event loop.

@@ -145,10 +145,19 @@ int Bridge::on_message(WebKitUserContentManager*, void* value_ptr, void* reply_p
     resolver.reject_text(message.error());
     return TRUE;
   }
+  // The router may hand the whole call, resolver and all, to a task.
+  Resolver answer = resolver;
   Call call{std::move(message->name), JsonPayload{std::move(message->payload)}, std::move(resolver),
             self->app_, channel_sender(self->web_view_)};
   self->router_.route(call, CallSource{self->window_label_, ExecutionContext::local});
+  std::erase_if(self->waiting_, [](const Resolver& waiting) { return waiting.answered(); });
+  if (!answer.answered()) self->waiting_.push_back(std::move(answer));
   return TRUE;
+}
+
+void Bridge::reject_waiting(std::string_view text) {
+  for (const Resolver& waiting : waiting_) waiting.reject_text(text);
+  waiting_.clear();
 }
 
 }  // namespace qh::shell

@@ -2,8 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "shell/src/ipc/app_handle.h"
+#include "shell/src/ipc/call.h"
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
@@ -43,6 +46,10 @@ class Bridge {
   // The rejection text for calls from a page of a foreign origin.
   static std::string foreign_origin_text(std::string_view uri);
 
+  // Rejects every call still waiting for its answer with `text`: the page that made them has
+  // gone (its web process died), and whatever a task answers later is dropped.
+  void reject_waiting(std::string_view text);
+
  private:
   static int on_message(WebKitUserContentManager*, void* value, void* reply, void* self);
 
@@ -52,6 +59,7 @@ class Bridge {
   std::string window_label_;
   AppHandle app_;
   std::shared_ptr<CallTraces> traces_;  // the pending answers see it through weak references
+  std::vector<Resolver> waiting_;       // the calls handed to tasks, until they are answered
   unsigned long handler_id_ = 0;
 };
 

@@ -6,6 +6,8 @@
 
 #include "core/src/json/value.h"
 #include "shell/src/gtk/bridge.h"
+#include "shell/src/gtk/clipboard_guard.h"
+#include "shell/src/gtk/page_recovery.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/script_dialog.h"
 #include "shell/src/gtk/window_icon.h"
@@ -77,13 +79,23 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
   answer_script_dialogs_in(window_, web_view_);
   g_signal_connect(window_, "close-request", G_CALLBACK(&WebWindow::on_close_request), this);
 
-  webkit_web_view_load_uri(web_view_, app_url(setup.config.url).c_str());
+  const std::string start_uri = app_url(setup.config.url);
+  recovery_ = std::make_unique<PageRecovery>(
+      web_view_, start_uri,
+      [this, on_lost = setup.on_page_lost] {
+        bridge_->reject_waiting("the page ended before the call was answered");
+        if (on_lost) on_lost();
+        withdraw_page_copies();
+      },
+      setup.on_page_given_up);
+  webkit_web_view_load_uri(web_view_, start_uri.c_str());
   gtk_window_present(window_);
 }
 
 WebWindow::~WebWindow() {
   g_signal_handlers_disconnect_by_data(web_view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
+  recovery_.reset();
   bridge_.reset();
   gtk_window_destroy(window_);
   g_object_unref(window_);

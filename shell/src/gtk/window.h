@@ -18,6 +18,7 @@ namespace qh::shell {
 
 class Bridge;
 class CommandRouter;
+class PageRecovery;
 
 struct WebWindowSetup {
   const WindowConfig& config;
@@ -27,6 +28,10 @@ struct WebWindowSetup {
   const CommandRouter& router;
   AppHandle app;
   std::function<void()> on_close;
+  // Runs when the page's web process has ended unexpectedly, before the page is loaded anew.
+  std::function<void()> on_page_lost;
+  // Runs instead of loading the page anew once it has died too often lately.
+  std::function<void()> on_page_given_up;
   // Set when the view is to be handed to WebDriver sessions: the sessions' own network session,
   // of a web context that allows automation already.
   WebKitNetworkSession* automation_session = nullptr;
@@ -34,7 +39,9 @@ struct WebWindowSetup {
 
 // One top-level window holding a web view that shows a page of the program's own origin. The
 // view may not leave that origin: navigations elsewhere are refused, and requests for a new
-// window to an http, https, mailto or tel address go to the opener instead.
+// window to an http, https, mailto or tel address go to the opener instead. When its page dies
+// with its web process, the calls it was waiting for are rejected, what it copied is withdrawn
+// from the clipboard, and it is loaded anew (PageRecovery).
 class WebWindow {
  public:
   explicit WebWindow(const WebWindowSetup& setup);
@@ -57,6 +64,7 @@ class WebWindow {
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   std::unique_ptr<Bridge> bridge_;
+  std::unique_ptr<PageRecovery> recovery_;
 };
 
 }  // namespace qh::shell

@@ -95,6 +95,7 @@ struct Recorded {
   std::vector<std::string> launched;
   std::optional<Resolver> held;               // the call of "later", which the test answers itself
   std::vector<std::string> foreign_requests;  // of the test's own scheme
+  int pages_lost = 0;                         // main thread only
 
   std::size_t call_count() {
     std::lock_guard lock(mutex);
@@ -144,6 +145,7 @@ class BridgeTest : public ::testing::Test {
       done({});
     }));
     builder.plugin(make_updater_plugin());
+    builder.on_page_lost([] { ++recorded->pages_lost; });
     builder.invoke_handler([](Call& call) {
       {
         std::lock_guard lock(recorded->mutex);
@@ -299,6 +301,52 @@ TEST_F(BridgeTest, AnswerFromAnotherThreadReachesThePage) {
   const Settled answer = settle(outcome.json);
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.text, R"("late")");
+}
+
+// A page whose web process dies is loaded anew, and the application hears of it first; the call
+// it was waiting for is rejected then, and what its task answers later reaches no page.
+TEST_F(BridgeTest, APageThatDiesIsLoadedAgainAndItsWaitingCallRejected) {
+  static Outcome lost_call;  // settles, if ever, after the test
+  testing::start_script(app->main_web_view(), kPostMessage, message_argument(R"({"cmd":"later"})"),
+                        lost_call);
+  ASSERT_TRUE(spin_until([] {
+    std::lock_guard lock(recorded->mutex);
+    return recorded->held.has_value();
+  }));
+  const Resolver held = [] {
+    std::lock_guard lock(recorded->mutex);
+    return *std::exchange(recorded->held, std::nullopt);
+  }();
+  const int lost_before = recorded->pages_lost;
+  page("window.beforeTheEnd = true; return null;");
+
+  webkit_web_view_terminate_web_process(app->main_web_view());
+  ASSERT_TRUE(spin_until([] {
+    return page("return document.readyState + ' ' + (window.beforeTheEnd ?? 'fresh');") ==
+           R"("complete fresh")";
+  }));
+  EXPECT_EQ(recorded->pages_lost, lost_before + 1);
+  EXPECT_TRUE(held.answered());
+  EXPECT_EQ(held.answer_count(), 1u);
+  held.resolve(R"("late")");
+  const Settled answer = post(R"({"cmd":"echo","payload":{"after":"reload"}})");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, R"({"after":"reload"})");
+}
+
+// When the program ends, no other program can paste what its page copied any more.
+TEST_F(BridgeTest, TheEndOfTheLoopWithdrawsWhatThePageCopied) {
+  GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+  gdk_clipboard_set_text(clipboard, "Kupfer-Zinn-93");  // as the engine serves the page's copy
+  g_idle_add(
+      [](gpointer running) {
+        static_cast<App*>(running)->exit(0);
+        return G_SOURCE_REMOVE;
+      },
+      app);
+  EXPECT_EQ(app->run_loop(), 0);
+  EXPECT_FALSE(
+      gdk_content_formats_contain_gtype(gdk_clipboard_get_formats(clipboard), G_TYPE_STRING));
 }
 
 TEST_F(BridgeTest, BadCallsGetOneRejectionAndReachNothing) {

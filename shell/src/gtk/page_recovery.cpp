@@ -1,0 +1,34 @@
+#include "shell/src/gtk/page_recovery.h"
+
+#include <webkit/webkit.h>
+
+#include <chrono>
+#include <utility>
+
+namespace qh::shell {
+
+PageRecovery::PageRecovery(WebKitWebView* view, std::string start_uri,
+                           std::function<void()> on_lost, std::function<void()> on_give_up)
+    : view_(view),
+      start_uri_(std::move(start_uri)),
+      on_lost_(std::move(on_lost)),
+      on_give_up_(std::move(on_give_up)),
+      budget_(3, std::chrono::minutes(1)),
+      handler_id_(g_signal_connect(view, "web-process-terminated",
+                                   G_CALLBACK(&PageRecovery::on_terminated), this)) {}
+
+PageRecovery::~PageRecovery() {
+  g_signal_handler_disconnect(view_, handler_id_);
+}
+
+void PageRecovery::on_terminated(WebKitWebView*, int, void* self_ptr) {
+  auto* self = static_cast<PageRecovery*>(self_ptr);
+  if (self->on_lost_) self->on_lost_();
+  if (self->budget_.grant(ReloadBudget::Clock::now())) {
+    webkit_web_view_load_uri(self->view_, self->start_uri_.c_str());
+  } else if (self->on_give_up_) {
+    self->on_give_up_();
+  }
+}
+
+}  // namespace qh::shell
