@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The web engine in the program's own process allocates through malloc, whose free() wipes, and
 # the program gets there in one launch:
-#  - under gdb, from the start to the engine's first choice of its heap (made in a constructor of
-#    its library, before main), the program executes no new image, and the engine chooses the
+#  - under gdb, from the start to the toolkit's, the program executes no new image, and the
+#    engine's first choice of its heap (made in a constructor of its library, before main) is the
 #    system heap;
 #  - the engine's helper processes do not inherit the switch, unless the user set it: then they
 #    get the user's value, as the program's own engine does.
