@@ -33,7 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 constexpr double kGoalRatio = 1.1;
 constexpr char kProgramTitle[] = "Quillhaven";
 constexpr char kBareTitle[] = "Bare WebKitGTK view";

@@ -1,10 +1,8 @@
 #include "app/src/startup/command_line.h"
 #include "app/src/startup/run.h"
-#include "shell/src/gtk/engine_heap.h"
 #include "shell/src/gtk/frame_memory.h"
 
 int main(int argc, char** argv) {
-  qh::shell::allocate_engine_memory_through_malloc(argv);
   qh::shell::keep_freed_memory_for_reuse();
   qh::app::run(qh::app::read_command_line(argc, argv));
 }
