@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/src/updater/replace_file.h"
+#include "shell/src/updater/replace_executable.h"
 
 namespace qh::shell {
 namespace {
