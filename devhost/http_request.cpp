@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/src/text/ascii_case.h"
 #include "devhost/access_token.h"
 
 namespace qh::devhost {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -86,7 +79,8 @@ std::expected<std::size_t, HttpRefusal> parse_request_head(std::string_view head
     if (!std::all_of(name.begin(), name.end(), is_token_char)) {
       return std::unexpected(bad_request("malformed header name"));
     }
-    request.headers.emplace_back(lower(name), std::string(trim(line.substr(colon + 1))));
+    request.headers.emplace_back(text::ascii_lower(name),
+                                 std::string(trim(line.substr(colon + 1))));
   }
 
   if (request.header("transfer-encoding")) {

@@ -30,6 +30,7 @@
 
 #include "app/src/files/file_size_signal.h"
 #include "app/src/files/folder_lock.h"
+#include "app/src/startup/config_data.h"
 #include "app/src/startup/window_permissions.h"
 #include "app/src/sync/program_opener.h"
 #include "app/src/sync/session_store.h"
@@ -48,8 +49,6 @@ constexpr const char* kUsage =
     "usage: devhost --data-dir DIR [--port N] [--update-endpoint URL] [--update-pubkey KEY]\n"
     "               [--update-ca FILE] [--update-target PATH] [--account-base-url URL]\n"
     "               [--vault-base-url URL] [--opener PROGRAM] [--sign-in-wait SECONDS]\n";
-// The identifier only names the keyring entry of the session key; the data folder is given.
-constexpr const char* kIdentifier = "org.quillhaven.app";
 
 struct Options {
   std::filesystem::path data_dir;
@@ -162,13 +161,16 @@ int main(int argc, char** argv) {
   auto host = std::make_unique<qh::devhost::Host>();
   host->token = *token;
   host->own_origin = "http://127.0.0.1:" + std::to_string(listener->port);
-  host->app = qh::shell::AppHandle(kIdentifier, options->data_dir,
+  // The program's own identifier: it names the keyring entry of the session key, so that a data
+  // folder's session opens alike under devhost and in the window (the data folder is given).
+  const std::string identifier(qh::config::identifier);
+  host->app = qh::shell::AppHandle(identifier, options->data_dir,
                                    std::make_shared<qh::shell::BlockingPool>());
   host->page = qh::devhost::embedded_page();
   host->permissions = qh::app::main_window_permissions();
   host->plugins = qh::devhost::devhost_plugins(
       std::make_shared<qh::shell::Updater>(std::move(options->updater)));
-  host->services.sessions = qh::sync::program_session_store(kIdentifier);
+  host->services.sessions = qh::sync::program_session_store(identifier);
   host->services.endpoints = options->endpoints;
   host->services.sign_in.open_url = qh::sync::program_opener(options->opener);
   host->services.sign_in.wait_bound = options->sign_in_wait;

@@ -8,9 +8,4 @@ if [[ -f ui/package.json ]]; then
 fi
 cmake --preset release >/dev/null
 cmake --build --preset release
-if [[ -x out/release/bin/quillhaven ]]; then
-  exec out/release/bin/quillhaven "$@"
-fi
-echo "run: the desktop window is not built yet; start the development host instead:" >&2
-echo "     out/release/bin/devhost --data-dir DIR" >&2
-exit 1
+exec out/release/bin/quillhaven "$@"

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/src/startup/config_data.h"
+#include "app/src/sync/session_store.h"
 #include "devhost/tests/devhost_process.h"
 #include "harness/temp_folder.h"
 
@@ -36,6 +38,30 @@ TEST(DevhostDataFolder, ASecondDevhostOnTheSameFolderIsRefused) {
   EXPECT_EQ(first.stop(), 0);
   Devhost third(dir.path());
   EXPECT_EQ(invoke(third, "vault_exists", "").body, "true");
+}
+
+// The window's session, sealed under the key it keeps in the keyring, is the one devhost signs in
+// with on the same folder; and devhost leaves it so that the window is still signed in after it.
+TEST(DevhostDataFolder, TheWindowsSessionIsSignedInUnderDevhostAndStaysTheWindows) {
+  TempFolder dir;
+  const auto window_sessions = sync::program_session_store(std::string(config::identifier));
+  const sync::Session session{.sub = "user-7",
+                              .name = "Erika",
+                              .access_token = "access-7",
+                              .refresh_token = "refresh-7",
+                              .expires_at = 4'000'000'000,
+                              .last_revision = 3};
+  const auto saved = window_sessions->save(dir.path(), session);
+  ASSERT_TRUE(saved) << saved.error();
+
+  {
+    Devhost host(dir.path());
+    ASSERT_NE(host.port(), 0) << host.line();
+    EXPECT_EQ(invoke(host, "sync_status", "").body,
+              R"({"connected":true,"name":"Erika","sub":"user-7","last_revision":3})");
+    EXPECT_EQ(host.stop(), 0);
+  }
+  EXPECT_EQ(window_sessions->load(dir.path()), session);
 }
 
 TEST(DevhostDataFolder, AWriteOverTheFileSizeLimitFailsAndTheHostLivesOn) {

@@ -1,25 +1,8 @@
 #include "net/src/form.h"
 
-namespace qh::net {
+#include "core/src/text/percent_encode.h"
 
-void append_form_encoded(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                      (byte >= '0' && byte <= '9') || byte == '*' || byte == '-' || byte == '.' ||
-                      byte == '_';
-    if (kept) {
-      out += c;
-    } else if (byte == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-}
+namespace qh::net {
 
 std::string form_encode(std::span<const FormField> fields) {
   std::string out;
@@ -27,9 +10,9 @@ std::string form_encode(std::span<const FormField> fields) {
   for (const FormField& field : fields) {
     if (!first) out += '&';
     first = false;
-    append_form_encoded(out, field.name);
+    text::append_percent_encoded(out, field.name, text::Kept::FormField);
     out += '=';
-    append_form_encoded(out, field.value);
+    text::append_percent_encoded(out, field.value, text::Kept::FormField);
   }
   return out;
 }

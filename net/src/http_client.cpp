@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/src/sys/wipe.h"
+#include "core/src/text/ascii_case.h"
 #include "net/src/form.h"
 #include "net/src/origin.h"
 
@@ -43,8 +44,7 @@ bool valid_header_name(std::string_view name) {
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+    if (text::ascii_lower(text[i]) != prefix[i]) return false;
   }
   return true;
 }

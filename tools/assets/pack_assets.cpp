@@ -42,7 +42,7 @@ struct PackedFile {
   std::exit(1);
 }
 
-Bytes read_file(const fs::path& file) {
+Bytes read_built_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) fail("cannot read " + file.string());
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -113,7 +113,7 @@ std::vector<PackedFile> pack(const fs::path& root) {
     if (!it->is_regular_file()) continue;
     PackedFile file;
     file.path = "/" + fs::relative(it->path(), root).generic_string();
-    const Bytes plain = read_file(it->path());
+    const Bytes plain = read_built_file(it->path());
     file.plain_size = plain.size();
     file.stream = compress(plain, is_text(file.path));
     if (file.path.ends_with(".js")) file.script_hash = script_hash(plain);
@@ -176,7 +176,7 @@ std::string generate(const std::vector<PackedFile>& files, const std::string& fu
 void write_if_changed(const fs::path& output, const std::string& content) {
   std::error_code error;
   if (fs::exists(output, error)) {
-    const Bytes old = read_file(output);
+    const Bytes old = read_built_file(output);
     if (std::string(old.begin(), old.end()) == content) return;
   }
   const fs::path temporary = output.string() + ".tmp";

@@ -23,7 +23,7 @@ namespace {
   std::exit(1);
 }
 
-std::string read_file(const char* path) {
+std::string read_input(const char* path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) fail(std::string("cannot read ") + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -33,10 +33,10 @@ std::string read_file(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc != 6) fail("usage: qh_generate_config CONFIG MANIFESTS GRANTS ICON OUTPUT");
-  const std::string config = read_file(argv[1]);
-  const std::string manifests = read_file(argv[2]);
-  const std::string grants = read_file(argv[3]);
-  const std::string icon = read_file(argv[4]);
+  const std::string config = read_input(argv[1]);
+  const std::string manifests = read_input(argv[2]);
+  const std::string grants = read_input(argv[3]);
+  const std::string icon = read_input(argv[4]);
   const qh::config::ConfigInputs inputs{
       .config = config,
       .manifests = manifests,

@@ -78,8 +78,8 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
       target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path,
-                                                                std::size_t max_bytes) {
+std::expected<std::vector<std::uint8_t>, std::string> read_binary_file(
+    const std::filesystem::path& path, std::size_t max_bytes) {
   return read_whole<std::vector<std::uint8_t>>(path, max_bytes);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/src/model/item_json.h"
+#include "core/src/text/ascii_case.h"
 
 namespace qh::app {
 
@@ -31,13 +32,7 @@ bool is_ascii(std::string_view text) {
 // The full (not simple) lower-case mapping of the root locale, so that for example U+0130
 // becomes two code points. ASCII text maps letter by letter, without a trip through UTF-16.
 std::string lower_title(std::string_view title) {
-  if (is_ascii(title)) {
-    std::string out(title);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
+  if (is_ascii(title)) return text::ascii_lower(title);
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(
       icu::StringPiece(title.data(), static_cast<int32_t>(title.size())));
   text.toLower(icu::Locale::getRoot());

@@ -5,10 +5,6 @@
 
 namespace qh::sync {
 
-// Keeps A-Z, a-z, 0-9, "-", ".", "_" and "~"; every other byte becomes "%" and two upper-case
-// hexadecimal digits (a blank is %20, never "+").
-std::string percent_encode(std::string_view text);
-
 // `account_base_url` + "/authorize?" + the seven query parameters in their fixed order:
 // response_type, client_id, redirect_uri, scope, state, code_challenge, code_challenge_method.
 std::string authorization_url(std::string_view account_base_url, std::string_view redirect_uri,

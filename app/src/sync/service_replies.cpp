@@ -20,8 +20,8 @@ constexpr json::Field kMetaRespFields[] = {{"exists", true}, {"revision", true}}
 constexpr json::RecordDescription kMetaRespRecord{"MetaResp", kMetaRespFields};
 
 std::optional<std::string_view> string_member(const json::Value& reply, std::string_view key) {
-  const json::Value* member = reply.find(key);
-  if (member == nullptr || member->kind() != json::Value::Kind::String) return std::nullopt;
+  const json::Value* member = reply.find(key, json::Value::Kind::String);
+  if (member == nullptr) return std::nullopt;
   return member->as_string();
 }
 
@@ -71,9 +71,8 @@ std::optional<MetaResp> read_meta_resp(std::string_view body) {
 }
 
 std::uint64_t reply_revision(const json::Value& reply) {
-  const json::Value* revision = reply.find("revision");
-  if (revision == nullptr || revision->kind() != json::Value::Kind::UInt) return 0;
-  return revision->as_uint();
+  const json::Value* revision = reply.find("revision", json::Value::Kind::UInt);
+  return revision != nullptr ? revision->as_uint() : 0;
 }
 
 std::string reply_blob(const json::Value& reply) {

@@ -157,7 +157,7 @@ TEST(ReadFile, ReadsTheWholeFile) {
   auto text = read_text_file(target);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, bytes);
-  auto raw = read_file(target);
+  auto raw = read_binary_file(target);
   ASSERT_TRUE(raw);
   EXPECT_EQ(std::string(raw->begin(), raw->end()), bytes);
 }

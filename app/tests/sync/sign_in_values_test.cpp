@@ -54,9 +54,5 @@ TEST(AuthorizationUrl, SevenParametersInTheirOrder) {
             "&state=STATE_-&code_challenge=CHALLENGE&code_challenge_method=S256");
 }
 
-TEST(AuthorizationUrl, PercentEncodingKeepsOnlyTheUnreserved) {
-  EXPECT_EQ(percent_encode("Az09-._~ +/*ä"), "Az09-._~%20%2B%2F%2A%C3%A4");
-}
-
 }  // namespace
 }  // namespace qh::sync

@@ -18,6 +18,26 @@ std::vector<std::uint8_t> decoded_body(const std::string& sealed) {
   return bytes.value_or(std::vector<std::uint8_t>());
 }
 
+// The stored form, pinned by the XChaCha draft's published test vector (its appendix A.3): the
+// marker, then the Base64 of the 24-byte nonce, the ciphertext and the tag, with the member's
+// name as the associated data.
+TEST(OpenToken, ReadsThePublishedVectorInTheStoredLayout) {
+  constexpr std::string_view kNonceCiphertextTag =
+      "QEFCQ0RFRkdISUpLTE1OT1BRUlNUVVZXvW0XnT6D1DuVdleUk8DpOVcqFwAlK/rMvtKQLCE5bLtzHH8bC0qmRAvzqC"
+      "9O2n45rmTGcIxUwhbLlrcuEhO0Ui+Mm6QNtdlFsRtpuYLBu54/P6wrw2lIj3ayODVl0//5IflmTJdjfal2iBL2FcaL"
+      "E7UuwIdZJMHHmHlH3q/YeArPSQ==";
+  SessionKey key;
+  for (std::size_t i = 0; i < key.bytes().size(); ++i) {
+    key.bytes()[i] = static_cast<std::uint8_t>(0x80 + i);
+  }
+  const std::string member = "\x50\x51\x52\x53\xc0\xc1\xc2\xc3\xc4\xc5\xc6\xc7";
+  const std::string stored = std::string(kProtectedTokenMarker) + std::string(kNonceCiphertextTag);
+  EXPECT_EQ(open_token(key, member, stored),
+            "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the "
+            "future, sunscreen would be it.");
+  EXPECT_FALSE(open_token(key, "access_token", stored));
+}
+
 TEST(SealToken, OpensToTheSameTokenUnderTheSameKeyAndMember) {
   const SessionKey key = key_filled_with(7);
   for (const std::string& token : {std::string("eyJhbGciOi.payload.sig"), std::string("ä€😀"),

@@ -74,6 +74,11 @@ const Value* Value::find(std::string_view key) const {
   return &it->value;
 }
 
+const Value* Value::find(std::string_view key, Kind kind) const {
+  const Value* member = find(key);
+  return member != nullptr && member->kind() == kind ? member : nullptr;
+}
+
 bool Value::operator==(const Value& other) const {
   return data_ == other.data_;
 }

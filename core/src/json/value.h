@@ -52,6 +52,9 @@ class Value {
   Value* find(std::string_view key) {
     return const_cast<Value*>(static_cast<const Value&>(*this).find(key));
   }
+  // The same, but only when that member's value is of `kind`: a reply's or a document's member
+  // of one expected kind, where a member of another kind counts as missing.
+  const Value* find(std::string_view key, Kind kind) const;
 
   bool operator==(const Value&) const;
 

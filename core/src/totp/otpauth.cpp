@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/src/text/ascii_case.h"
 #include "core/src/text/percent_decode.h"
 #include "core/src/text/utf8.h"
 #include "core/src/text/white_space.h"
@@ -19,22 +20,6 @@ using vault::VaultError;
 
 constexpr std::string_view kPrefix = "otpauth://totp/";
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // An optional single "+" and then one or more decimal digits, within the range of T.
 template <typename T>
 std::optional<T> parse_unsigned(std::string_view text) {
@@ -48,7 +33,7 @@ std::optional<T> parse_unsigned(std::string_view text) {
 }
 
 TotpAlgorithm algorithm_named(std::string_view value) {
-  const std::string name = ascii_upper(value);
+  const std::string name = text::ascii_upper(value);
   if (name == "SHA256") return TotpAlgorithm::Sha256;
   if (name == "SHA512") return TotpAlgorithm::Sha512;
   return TotpAlgorithm::Sha1;
@@ -70,7 +55,7 @@ void read_label(std::string_view label, TotpData& data) {
 // an unreadable number included.
 void apply_parameter(std::string_view parameter, TotpData& data) {
   const std::size_t equals = parameter.find('=');
-  const std::string key = ascii_lower(parameter.substr(0, equals));
+  const std::string key = text::ascii_lower(parameter.substr(0, equals));
   const std::string value = equals == std::string_view::npos
                                 ? std::string()
                                 : percent_decode(parameter.substr(equals + 1));

@@ -48,6 +48,30 @@ TEST(ParseValue, ObjectKeepsTheLastOfARepeatedKeyInKeyOrder) {
   EXPECT_EQ(v.find("b")->as_array()[1], Value::object({{"x", Value::null()}}));
 }
 
+TEST(ParseValue, AMemberOfAnotherKindIsNotFoundByItsKind) {
+  const Value v = parsed(R"({"blob":"abc","revision":7,"exists":null,"nested":{"blob":1}})");
+  struct Case {
+    const char* key;
+    Value::Kind kind;
+    bool found;
+  };
+  const Case cases[] = {
+      {"blob", Value::Kind::String, true},   {"blob", Value::Kind::UInt, false},
+      {"revision", Value::Kind::UInt, true}, {"revision", Value::Kind::String, false},
+      {"exists", Value::Kind::Null, true},   {"exists", Value::Kind::Bool, false},
+      {"nested", Value::Kind::Object, true}, {"absent", Value::Kind::Null, false},
+  };
+  for (const Case& c : cases) {
+    const Value* member = v.find(c.key, c.kind);
+    EXPECT_EQ(member != nullptr, c.found) << c.key;
+    if (member != nullptr) {
+      EXPECT_EQ(member, v.find(c.key)) << c.key;
+    }
+  }
+  EXPECT_EQ(v.find("nested")->find("blob", Value::Kind::String), nullptr);
+  EXPECT_EQ(Value::string("blob").find("blob", Value::Kind::String), nullptr);
+}
+
 TEST(ParseValue, DecodesEscapesAndSurrogatePairs) {
   EXPECT_EQ(parsed(R"("\u00e9")"), parsed("\"\xC3\xA9\""));
   EXPECT_EQ(parsed(R"("\ud83d\ude00")"), Value::string("\xF0\x9F\x98\x80"));

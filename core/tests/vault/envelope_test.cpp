@@ -107,6 +107,39 @@ TEST(Seal, SealsAndUnsealsTheKnownAnswerWithoutAssociatedData) {
   EXPECT_FALSE(unseal(vector_key(), from_hex(kVectorNonce), with_associated_tag));
 }
 
+// The helper on the caller's buffers binds the associated data: the published vector exactly, and
+// the same bytes refused under any other associated data.
+TEST(SealInto, GivesAndOpensThePublishedVectorWithItsAssociatedData) {
+  const auto nonce_bytes = from_hex(kVectorNonce);
+  Nonce nonce{};
+  std::copy(nonce_bytes.begin(), nonce_bytes.end(), nonce.begin());
+  const auto plaintext = bytes_of(kVectorPlaintext);
+  const auto associated = from_hex(kVectorAssociatedData);
+  auto expected = from_hex(kVectorCiphertext);
+  const auto tag = from_hex(kVectorTag);
+  expected.insert(expected.end(), tag.begin(), tag.end());
+
+  std::vector<std::uint8_t> sealed(plaintext.size() + kTagBytes);
+  ASSERT_TRUE(seal_into(vector_key(), nonce, plaintext, associated, sealed));
+  EXPECT_EQ(sealed, expected);
+
+  std::vector<std::uint8_t> opened(plaintext.size());
+  ASSERT_TRUE(unseal_into(vector_key(), nonce, expected, associated, opened));
+  EXPECT_EQ(opened, plaintext);
+  auto other_associated = associated;
+  other_associated.back() ^= 0x01;
+  for (const auto& refused : {other_associated, std::vector<std::uint8_t>()}) {
+    EXPECT_FALSE(unseal_into(vector_key(), nonce, expected, refused, opened));
+    EXPECT_NE(opened, plaintext);
+  }
+
+  // A buffer one byte short is refused, not overrun.
+  std::vector<std::uint8_t> short_sealed(sealed.size() - 1);
+  EXPECT_FALSE(seal_into(vector_key(), nonce, plaintext, associated, short_sealed));
+  EXPECT_FALSE(unseal_into(vector_key(), nonce, expected, associated,
+                           std::span(opened).first(opened.size() - 1)));
+}
+
 TEST(Seal, RoundTripsUnderTheNonceDrawnFromTheSource) {
   CountingRandom random;
   const auto key = key_of(7);

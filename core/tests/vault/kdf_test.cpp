@@ -128,7 +128,7 @@ TEST(StoredKdfLimits, KeepTheCostsInUseAndRefuseBeyondTheBounds) {
 
   const BadParams cases[] = {
       {{1'048'577, 1, 1}, "m_cost 1048577 exceeds the maximum of 1048576 KiB"},
-      // A hostile file that took over a minute and 2 GiB before the bound was tightened.
+      // A hostile file's costs: without the bound, over a minute and 2 GiB to open.
       {{2'097'152, 64, 255}, "m_cost 2097152 exceeds the maximum of 1048576 KiB"},
       {{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, "m_cost 4294967295"},
       {{65536, 11, 4}, "t_cost 11 exceeds the maximum of 10"},

@@ -52,9 +52,8 @@ bool url_in_scope(const Scope* scope, std::string_view url) {
   if (scope == nullptr) return false;
   const auto matches = [url](const std::string& entry) {
     const auto parsed = json::parse_value(entry);
-    const json::Value* pattern = parsed ? parsed->find("url") : nullptr;
-    return pattern != nullptr && pattern->kind() == json::Value::Kind::String &&
-           glob_match(pattern->as_string(), url);
+    const json::Value* pattern = parsed ? parsed->find("url", json::Value::Kind::String) : nullptr;
+    return pattern != nullptr && glob_match(pattern->as_string(), url);
   };
   return std::ranges::any_of(scope->allow, matches) && std::ranges::none_of(scope->deny, matches);
 }

@@ -3,10 +3,10 @@
 #include <glib.h>
 
 #include <array>
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "core/src/text/ascii_case.h"
 #include "shell/src/gtk/gl_renderer.h"
 
 namespace qh::shell {
@@ -22,12 +22,6 @@ constexpr char kDisableCompositing[] = "WEBKIT_DISABLE_COMPOSITING_MODE";
 // Mesa's software rasterizers, as their GL_RENDERER strings name them.
 constexpr std::array<std::string_view, 4> kSoftwareRenderers{"llvmpipe", "softpipe", "swrast",
                                                              "software rasterizer"};
-
-std::string lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lowered;
-}
 
 // The names this process set itself, as opposed to those the user had set.
 std::vector<const char*>& set_here() {
@@ -50,7 +44,7 @@ Painting& chosen() {
 
 Painting painting_for(std::optional<std::string_view> gl_renderer) {
   if (!gl_renderer || gl_renderer->empty()) return Painting::cpu;
-  const std::string renderer = lower(*gl_renderer);
+  const std::string renderer = text::ascii_lower(*gl_renderer);
   for (const std::string_view software : kSoftwareRenderers) {
     if (renderer.find(software) != std::string::npos) return Painting::cpu;
   }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "core/src/text/ascii_case.h"
 
 namespace qh::shell {
 namespace {
@@ -10,10 +11,7 @@ namespace {
 std::string lower_scheme(std::string_view uri) {
   const auto colon = uri.find(':');
   if (colon == std::string_view::npos) return {};
-  std::string scheme(uri.substr(0, colon));
-  std::ranges::transform(scheme, scheme.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return scheme;
+  return text::ascii_lower(uri.substr(0, colon));
 }
 
 }  // namespace
@@ -30,10 +28,7 @@ bool is_app_origin(std::string_view uri) {
   rest.remove_prefix(2);
   const auto end = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, end);
-  std::string host(authority);
-  std::ranges::transform(host, host.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return host == "localhost";
+  return text::ascii_lower(authority) == "localhost";
 }
 
 bool is_external_scheme(std::string_view uri) {

@@ -23,9 +23,8 @@ std::expected<std::string, std::string> optional_string(const json::Value& objec
 std::expected<std::string, std::string> required_string(const json::Value& object,
                                                         std::string_view key,
                                                         std::string_view where) {
-  const json::Value* value = object.find(key);
-  if (value == nullptr || value->kind() != json::Value::Kind::String ||
-      value->as_string().empty()) {
+  const json::Value* value = object.find(key, json::Value::Kind::String);
+  if (value == nullptr || value->as_string().empty()) {
     return std::unexpected(invalid(std::string(where) + " has no `" + std::string(key) + "`"));
   }
   return std::string(value->as_string());

@@ -29,8 +29,8 @@ std::expected<UpdaterSettings, std::string> parse_updater_settings(std::string_v
   }
   if (settings.endpoints.empty()) return std::unexpected(std::string("`endpoints` is empty"));
 
-  const json::Value* pubkey = parsed->find("pubkey");
-  if (pubkey == nullptr || pubkey->kind() != json::Value::Kind::String) {
+  const json::Value* pubkey = parsed->find("pubkey", json::Value::Kind::String);
+  if (pubkey == nullptr) {
     return std::unexpected(std::string("`pubkey` must be a string"));
   }
   // The Base64 of minisign's two-line file: its comment names the key id, so the length is fixed.

@@ -5,7 +5,7 @@
 #include "core/src/json/writer.h"
 #include "net/src/http_client.h"
 #include "net/src/status_text.h"
-#include "shell/src/updater/replace_file.h"
+#include "shell/src/updater/replace_executable.h"
 
 namespace qh::shell {
 namespace {

@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "harness/temp_folder.h"
-#include "shell/src/updater/replace_file.h"
+#include "shell/src/updater/replace_executable.h"
 
 namespace qh::shell {
 namespace {

@@ -44,6 +44,8 @@ TEST(Manifest, RefusesAManifestItCannotUse) {
       {R"({"version":"0.3.0","platforms":{"linux-x86_64":{"url":"https://h/a"}}})",
        "entry for linux-x86_64 has no `signature`"},
       {R"({"version":"0.3.0","signature":"s"})", "no `url`"},
+      {R"({"version":"0.3.0","url":7,"signature":"s"})", "it has no `url`"},
+      {R"({"version":"0.3.0","url":"","signature":"s"})", "it has no `url`"},
       {R"({"version":"0.3.0","platforms":[],"url":"u","signature":"s"})", "not an object"},
       {R"({"version":"0.3.0","notes":5,"url":"u","signature":"s"})", "`notes` is not a string"},
   };

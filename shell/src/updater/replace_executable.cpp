@@ -1,4 +1,4 @@
-#include "shell/src/updater/replace_file.h"
+#include "shell/src/updater/replace_executable.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
