@@ -95,7 +95,9 @@ function registerSets(fd, notes) {
 // that straddle two chunks are found through the overlap.
 function searchRange(fd, position, length, address, needles, hit) {
   const longest = Math.max(...needles.map(({ bytes }) => bytes.length));
-  const chunk = Buffer.alloc(64 << 20);
+  // No larger than the range: a process's present pages come in many short runs, and a buffer
+  // of the largest size made for each of them costs more than the search.
+  const chunk = Buffer.allocUnsafe(Math.min(64 << 20, length));
   for (let done = 0; done < length; ) {
     const want = Math.min(chunk.length, length - done);
     let got;
