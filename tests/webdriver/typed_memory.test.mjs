@@ -70,14 +70,14 @@ async function until(what, probe, deadlineMs = SLOW) {
 const lengthOf = (session, xpath) => session.withElement(xpath, 'return arguments[0].value.length;');
 
 // Clicks the field, waits for its caret, types `text` key by key and waits until the field holds
-// as many letters (`expected` when keys make fewer, as a dead key and its letter do).
-async function typeInto(session, input, xpath, text, expected = text.length) {
+// as many letters.
+async function typeInto(session, input, xpath, text) {
   await input.click(xpath);
   await until(`focus in ${xpath}`, () =>
     session.withElement(xpath, 'return document.activeElement === arguments[0];'),
   );
   input.type(text, 60);
-  await until(`${xpath} holding ${expected} letters`, async () => (await lengthOf(session, xpath)) === expected);
+  await until(`${xpath} holding ${text.length} letters`, async () => (await lengthOf(session, xpath)) === text.length);
 }
 
 async function typedSession(session, input) {
@@ -167,7 +167,8 @@ test('three seconds after a lock the window program holds nothing of what a pers
     const native = searchMemory(pid, secret);
     first ??= native;
     report(`the window program, ${when}`, native);
-    // The engine's freed texts in the page's process: printed, not checked.
+    // Printed, not checked: what the page's engine frees is filled now, but it still holds some
+    // of the typed texts as live strings, which the page cannot make it let go of.
     for (const web of pages()) report(`the page's web process ${web}, ${when}`, searchMemory(web, secret));
   }
   assert.deepEqual(
