@@ -96,7 +96,9 @@ function registerSets(fd, notes) {
 // that straddle two chunks are found through the overlap.
 function searchRange(fd, position, length, address, needles, hit) {
   const longest = Math.max(...needles.map(({ bytes }) => bytes.length));
-  const chunk = Buffer.alloc(64 << 20);
+  // No larger than the range: a process's present pages come in many short runs, and a buffer
+  // of the largest size made for each of them costs more than the search.
+  const chunk = Buffer.allocUnsafe(Math.min(64 << 20, length));
   for (let done = 0; done < length; ) {
     const want = Math.min(chunk.length, length - done);
     let got;
@@ -236,4 +238,32 @@ export function searchMemory(pid, secrets) {
     closeSync(pagemap);
   }
   return { size, found: found() };
+}
+
+// Mappings told apart by what lies in them: the main heap and glibc's thread arenas (reserved
+// 64 MiB, aligned to it) are malloc's; the engine reserves gigabytes for its array buffers; every
+// other anonymous mapping is its own allocator's, which holds script strings and DOM texts alike
+// (a probe string made by the page and a text node set from it lie there, one copy each).
+function kindOf(place) {
+  if (place.startsWith('[heap]')) return 'malloc main heap';
+  const [, name, size, at] = /^(\S+) \S+ (\d+) kB at ([0-9a-f]+)$/.exec(place) ?? [];
+  if (name !== '[anonymous]') return place;
+  if (Number(size) >= 1 << 20) return 'engine buffer cage';
+  if ((BigInt(`0x${at}`) & ((64n << 20n) - 1n)) === 0n && Number(size) <= 65536) return 'malloc thread arena';
+  return 'engine heap';
+}
+
+// The copies of each secret (both encodings together) by the kind of mapping they lie in.
+export function copiesByKind({ found }) {
+  const lines = {};
+  for (const { name, copies, where } of found) {
+    const base = name.replace(' (UTF-16)', '');
+    const entry = (lines[base] ??= { copies: 0, kinds: {} });
+    entry.copies += copies;
+    for (const [place, count] of Object.entries(where)) {
+      const kind = kindOf(place) + (name.endsWith('(UTF-16)') ? ', UTF-16' : '');
+      entry.kinds[kind] = (entry.kinds[kind] ?? 0) + count;
+    }
+  }
+  return lines;
 }

@@ -12,7 +12,7 @@ import { randomBytes } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { commandOf, descendantsOf, childrenOf, searchMemory } from './core_dump.mjs';
+import { commandOf, copiesByKind, descendantsOf, childrenOf, searchMemory } from './core_dump.mjs';
 import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
 import { literal, newSession, startDisplay, startDriver } from './webdriver.mjs';
 
@@ -133,33 +133,6 @@ async function churn(session, texts) {
   await new Promise((done) => setTimeout(done, 1500));
 }
 
-// Mappings told apart by what lies in them: the main heap and glibc's thread arenas (reserved
-// 64 MiB, aligned to it) are malloc's; the engine reserves gigabytes for its array buffers; every
-// other anonymous mapping is its own allocator's, which holds script strings and DOM texts alike
-// (a probe string made by the page and a text node set from it lie there, one copy each).
-function kindOf(place) {
-  if (place.startsWith('[heap]')) return 'malloc main heap';
-  const [, name, size, at] = /^(\S+) \S+ (\d+) kB at ([0-9a-f]+)$/.exec(place) ?? [];
-  if (name !== '[anonymous]') return place;
-  if (Number(size) >= 1 << 20) return 'engine buffer cage';
-  if ((BigInt(`0x${at}`) & ((64n << 20n) - 1n)) === 0n && Number(size) <= 65536) return 'malloc thread arena';
-  return 'engine heap';
-}
-
-function summary({ found }) {
-  const lines = {};
-  for (const { name, copies, where } of found) {
-    const base = name.replace(' (UTF-16)', '');
-    const entry = (lines[base] ??= { copies: 0, kinds: {} });
-    entry.copies += copies;
-    for (const [place, count] of Object.entries(where)) {
-      const kind = kindOf(place) + (name.endsWith('(UTF-16)') ? ', UTF-16' : '');
-      entry.kinds[kind] = (entry.kinds[kind] ?? 0) + count;
-    }
-  }
-  return lines;
-}
-
 async function measure(program, display) {
   const work = mkdtempSync(join(tmpdir(), 'qh-page-memory-'));
   const { driver, base } = await startDriver({ ...process.env, DISPLAY: display, XDG_DATA_HOME: work });
@@ -171,13 +144,13 @@ async function measure(program, display) {
     const [pid] = childrenOf(driver.pid).filter((child) => commandOf(child).startsWith('quillhaven'));
     const [web] = descendantsOf(pid).filter((child) => commandOf(child).startsWith('WebKitWebProces'));
     const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${web}/status`, 'utf8'))[1]);
-    const stages = { 'after the lock': summary(searchMemory(web, s)) };
+    const stages = { 'after the lock': copiesByKind(searchMemory(web, s)) };
     const sizes = { 'after the lock': rss() };
     await churn(session, false);
-    stages['after a collection'] = summary(searchMemory(web, s));
+    stages['after a collection'] = copiesByKind(searchMemory(web, s));
     sizes['after a collection'] = rss();
     await churn(session, true);
-    stages['after new texts'] = summary(searchMemory(web, s));
+    stages['after new texts'] = copiesByKind(searchMemory(web, s));
     sizes['after new texts'] = rss();
     return { stages, sizes };
   } finally {

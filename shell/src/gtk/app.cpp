@@ -9,6 +9,7 @@
 #include "shell/src/gtk/automation.h"
 #include "shell/src/gtk/clipboard_guard.h"
 #include "shell/src/gtk/core_app.h"
+#include "shell/src/gtk/key_translation.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/scheme.h"
 #include "shell/src/gtk/single_instance.h"
@@ -83,6 +84,7 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
   choose_painting();
   if (!gtk_init_check())
     return std::unexpected(std::string("cannot open a display for the window"));
+  keep_typed_text_out_of_text_buffers();
 
   auto impl = std::make_unique<App::Impl>();
   impl->context = std::move(context);
