@@ -75,6 +75,7 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
   choose_painting();
   if (!gtk_init_check())
     return std::unexpected(std::string("cannot open a display for the window"));
+  apply_painting_to(gtk_settings_get_default());
 
   auto impl = std::make_unique<App::Impl>();
   impl->context = std::move(context);
