@@ -6,6 +6,7 @@
 
 #include "core/src/json/value.h"
 #include "shell/src/gtk/bridge.h"
+#include "shell/src/gtk/caret_blink.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/script_dialog.h"
 #include "shell/src/gtk/window_icon.h"
@@ -75,6 +76,7 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
   gtk_window_set_child(window_, GTK_WIDGET(web_view_));
   set_window_icon(window_, setup.icon);
   answer_script_dialogs_in(window_, web_view_);
+  stop_caret_blink_when_idle(window_);
   g_signal_connect(window_, "close-request", G_CALLBACK(&WebWindow::on_close_request), this);
 
   webkit_web_view_load_uri(web_view_, app_url(setup.config.url).c_str());
