@@ -65,13 +65,13 @@ async function sharedDisplay(realInput) {
 
 // Opens `program` on a fresh data folder holding a vault of `entries` logins, every `step`-th with a
 // one-time code, and waits for its unlock screen. Resolves with the session, the program's process
-// id, the display and `close()`.
-export async function openWindow(program, { entries, step, realInput = false }) {
+// id, the display and `close()`. `env` adds to the program's environment.
+export async function openWindow(program, { entries, step, realInput = false, env = {} }) {
   const data = mkdtempSync(join(tmpdir(), 'qh-bench-window-'));
   const folder = join(data, config.identifier);
   mkdirSync(folder, { recursive: true, mode: 0o700 });
   execFileSync(writer, [join(folder, 'vault.qhaven'), PASSWORD, String(entries), String(step)]);
-  const { driver, base } = await startDriver({ ...process.env, DISPLAY: await sharedDisplay(realInput), XDG_DATA_HOME: data });
+  const { driver, base } = await startDriver({ ...process.env, ...env, DISPLAY: await sharedDisplay(realInput), XDG_DATA_HOME: data });
   const session = await newSession(base, program, ['--automation']);
   await session.call('POST', '/timeouts', { script: 120_000 });
   const pid = childrenOf(driver.pid).find((child) => commandOf(child) === 'quillhaven');

@@ -85,6 +85,7 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
   if (!gtk_init_check())
     return std::unexpected(std::string("cannot open a display for the window"));
   keep_typed_text_out_of_text_buffers();
+  apply_painting_to(gtk_settings_get_default());
 
   auto impl = std::make_unique<App::Impl>();
   impl->context = std::move(context);

@@ -1,6 +1,7 @@
 #include "shell/src/gtk/painting.h"
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <array>
 #include <string>
@@ -67,6 +68,10 @@ bool web_view_paints_on_cpu() {
   const char* compositing_off = g_getenv(kDisableCompositing);
   return chosen() == Painting::cpu &&
          !(compositing_off != nullptr && std::string_view(compositing_off) == "0");
+}
+
+void apply_painting_to(GtkSettings* settings) {
+  if (web_view_paints_on_cpu()) g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
 }
 
 GAppLaunchContext* launch_context_without_painting_settings() {

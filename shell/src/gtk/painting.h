@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+typedef struct _GtkSettings GtkSettings;
+
 namespace qh::shell {
 
 // How the window and its web view are drawn.
@@ -34,6 +36,13 @@ void choose_painting();
 // Whether the web view is to paint on the CPU: the CPU path, unless the user set
 // WEBKIT_DISABLE_COMPOSITING_MODE=0 to have the page composited.
 bool web_view_paints_on_cpu();
+
+// Adjusts this process's toolkit settings `settings` (never the desktop's) to the painting, once
+// GTK is up and before the web context exists. Where the web view paints on the CPU, every frame
+// it paints is a copy of the whole window, so the toolkit's animations are turned off; the web
+// view passes that on to the page as prefers-reduced-motion: reduce, and the page then shows its
+// changes in one frame each.
+void apply_painting_to(GtkSettings* settings);
 
 // A launch context for other programs (the browser that opens a link) without the settings that
 // apply_painting made itself: they are this window's, and would slow a browser down. The caller

@@ -1,12 +1,16 @@
 #include "shell/src/gtk/painting.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "harness/saved_environment.h"
+#include "harness/xvfb.h"
+#include "shell/tests/gtk/page_script.h"
 
 namespace qh::shell {
 namespace {
@@ -123,6 +127,68 @@ TEST_F(PaintingSettings, TheUsersOwnSettingsArePassedOn) {
 
   forget_painting_settings();
   EXPECT_EQ(value_of("GDK_DEBUG"), "misc");
+}
+
+class MotionPreference : public PaintingSettings {
+ protected:
+  void SetUp() override {
+    PaintingSettings::SetUp();
+    testing::ensure_display();
+    ASSERT_TRUE(gtk_init_check());
+    gtk_settings_reset_property(gtk_settings_get_default(), "gtk-enable-animations");
+  }
+  void TearDown() override {
+    gtk_settings_reset_property(gtk_settings_get_default(), "gtk-enable-animations");
+    PaintingSettings::TearDown();
+  }
+
+  // What a page in a web view made now answers to the media query for less motion.
+  static std::string page_asked_for_less_motion() {
+    WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    webkit_web_view_load_html(view, "<p>bar</p>", "about:blank");
+    testing::ScriptOutcome outcome;
+    const auto ask = [&](const char* body) {
+      outcome = {};
+      testing::start_script(view, body, nullptr, outcome);
+      return testing::spin_until([&] { return outcome.done; });
+    };
+    EXPECT_TRUE(testing::spin_until([&] {
+      return ask("return document.readyState + document.body?.textContent;") &&
+             outcome.json == R"("completebar")";
+    }));
+    ask("return matchMedia('(prefers-reduced-motion: reduce)').matches;");
+    g_object_unref(view);
+    return outcome.json;
+  }
+};
+
+TEST_F(MotionPreference, ThePageIsAskedForLessMotionWhereTheViewPaintsOnTheCpu) {
+  struct Case {
+    Painting painting;
+    const char* compositing_off;  // the user's WEBKIT_DISABLE_COMPOSITING_MODE, if any
+    const char* less_motion;
+  };
+  const Case cases[] = {
+      {Painting::cpu, nullptr, "true"},
+      {Painting::toolkit_defaults, nullptr, "false"},
+      {Painting::cpu, "0", "false"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.compositing_off != nullptr)
+      setenv("WEBKIT_DISABLE_COMPOSITING_MODE", c.compositing_off, 1);
+    apply_painting(c.painting);
+    apply_painting_to(gtk_settings_get_default());
+    EXPECT_EQ(page_asked_for_less_motion(), c.less_motion)
+        << static_cast<int>(c.painting) << " " << (c.compositing_off ? c.compositing_off : "-");
+  }
+}
+
+TEST_F(MotionPreference, ADesktopThatAsksForLessMotionIsHeardOnEveryPath) {
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+  apply_painting(Painting::toolkit_defaults);
+  apply_painting_to(gtk_settings_get_default());
+  EXPECT_EQ(page_asked_for_less_motion(), "true");
 }
 
 }  // namespace
