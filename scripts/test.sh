@@ -14,8 +14,9 @@ if [[ -f ui/package.json ]]; then
   (cd ui && npm test --silent && npm run --silent build)
 fi
 
-# The fake services that the sign-in and sync tests talk to, checked on their own first.
-node --test tests/fakes/
+# The fake services that the sign-in and sync tests talk to, and the script helpers, checked on
+# their own first.
+node --test tests/fakes/ tests/lib/
 
 for preset in dev asan; do
   cmake --preset "$preset" >/dev/null

@@ -15,7 +15,8 @@
 //
 // Goals on the CPU path: the "2FA" tab and the selected entry each at most 10 % of one core, bars
 // stepping once a refresh; on the GPU path bars within one device pixel of their path.
-import { measurePrograms, openWindow, printLoad, showTab, treeCpu, unlock } from './window.mjs';
+import { treeCpu } from '../../tests/lib/processes.mjs';
+import { measurePrograms, openWindow, printLoad, showTab, unlock } from './window.mjs';
 
 const CARDS = 20;
 const SECONDS = 10;

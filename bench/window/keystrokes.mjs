@@ -27,9 +27,10 @@
 import { spawn } from 'node:child_process';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { RealInput } from '../../tests/webdriver/real_input.mjs';
-import { literal } from '../../tests/webdriver/webdriver.mjs';
-import { measurePrograms, median, openWindow, printLoad, root, treeCpuSeconds, unlock } from './window.mjs';
+import { treeCpuSeconds } from '../../tests/lib/processes.mjs';
+import { RealInput } from '../../tests/lib/real_input.mjs';
+import { literal } from '../../tests/lib/webdriver.mjs';
+import { measurePrograms, median, openWindow, printLoad, root, unlock } from './window.mjs';
 
 const RATES = [10, 30];
 const GOAL_MS = 50;

@@ -1,7 +1,8 @@
 // What the window benchmarks share: the program in its real GTK window on a private Xvfb, driven by
-// WebKitWebDriver (tests/webdriver/webdriver.mjs) with a vault written for the run, the page probe
-// that times painted frames and records every command the page sends, and the CPU time of the
-// program's process tree (the program, its web process and its network process).
+// WebKitWebDriver (tests/lib/webdriver.mjs) with a vault written for the run, the page probe
+// that times painted frames and records every command the page sends, and the figures' summaries.
+// The CPU time of the program's process tree (the program, its web process and its network
+// process) comes from tests/lib/processes.mjs.
 //
 // The program must carry the automation mode: build the bench-window preset (release optimisation
 // plus that mode, never shipped). Every benchmark takes the programs to measure as arguments
@@ -12,8 +13,8 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:f
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { childrenOf, commandOf } from '../../tests/webdriver/core_dump.mjs';
-import { newSession, startDisplay, startDriver } from '../../tests/webdriver/webdriver.mjs';
+import { childrenOf, commandOf } from '../../tests/lib/processes.mjs';
+import { newSession, startDisplay, startDriver } from '../../tests/lib/webdriver.mjs';
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const PASSWORD = 'Korrekt-Pferd-Batterie-Heftklammer';
@@ -157,49 +158,6 @@ function installProbe() {
     return answer;
   };
   window.bench = { until, painted, button, type, calls };
-}
-
-// -- CPU of the process tree ------------------------------------------------------------------
-
-// user + system clock ticks of `pid` and every process below it, by process.
-function treeTicks(pid, ticks = new Map()) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    // The fields after the command name, which is in parentheses and may hold blanks.
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    ticks.set(pid, { name: commandOf(pid), ticks: Number(fields[11]) + Number(fields[12]) });
-    for (const child of childrenOf(pid)) treeTicks(child, ticks);
-  } catch {
-    // A process that ended meanwhile counts no more.
-  }
-  return ticks;
-}
-
-const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
-
-// The CPU time that the program's process tree has used so far, in seconds, by process name.
-export function treeCpuSeconds(pid) {
-  const byName = {};
-  for (const { name, ticks } of treeTicks(pid).values()) byName[name] = (byName[name] ?? 0) + ticks / TICKS_PER_SECOND;
-  return byName;
-}
-
-// The share of one core that the program's process tree used over `seconds`, in percent, in total
-// and by process name.
-export async function treeCpu(pid, seconds) {
-  const before = treeTicks(pid);
-  const started = performance.now();
-  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const after = treeTicks(pid);
-  const elapsed = (performance.now() - started) / 1000;
-  const byName = {};
-  let total = 0;
-  for (const [child, { name, ticks }] of after) {
-    const used = (ticks - (before.get(child)?.ticks ?? 0)) / TICKS_PER_SECOND / elapsed * 100;
-    byName[name] = (byName[name] ?? 0) + used;
-    total += used;
-  }
-  return { total, byName };
 }
 
 // -- Figures ----------------------------------------------------------------------------------

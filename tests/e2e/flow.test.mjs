@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { DEADLINE, MASTER, launchBrowser, removeTemporaryFolders, screenshotFolder, screenshotPath, startDevhost } from './devhost.mjs';
-import { totpAt } from './totp.mjs';
+import { totpAt } from '../lib/totp.mjs';
 
 let browser;
 before(async () => (browser = await launchBrowser()));

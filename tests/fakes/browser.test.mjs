@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { browse, tamperState } from './browser.mjs';
-import { waitFor } from './raw_http.mjs';
+import { until } from '../lib/poll.mjs';
 import { startFakeServices } from './services.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -95,11 +95,16 @@ test('run as an opener, the browser returns at once and visits in the background
     });
     const status = await new Promise((resolve) => opener.on('exit', resolve));
     assert.equal(status, 0);
-    const lines = await waitFor(() => {
-      if (!existsSync(log)) return null;
-      const records = readFileSync(log, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
-      return records.at(-1)?.done ? records : null;
-    });
+    const lines = await until(
+      'the visit logged to its end',
+      () => {
+        if (!existsSync(log)) return null;
+        const records = readFileSync(log, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+        return records.at(-1)?.done ? records : null;
+      },
+      10_000,
+      10,
+    );
     assert.deepEqual(
       lines.map((record) => record.status ?? 'done'),
       [302, 200, 'done'],

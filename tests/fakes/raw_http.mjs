@@ -35,14 +35,3 @@ export function sendForm(url, fields, headers = {}) {
     body: new URLSearchParams(fields).toString(),
   });
 }
-
-// Waits for `condition` to hold, checking every few milliseconds, up to `ms`.
-export async function waitFor(condition, ms = 10_000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error('condition not met in time');
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
-}

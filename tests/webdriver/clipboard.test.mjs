@@ -7,7 +7,8 @@
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/clipboard.test.mjs
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
+import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
+import { until } from '../lib/poll.mjs';
 import {
   addLogin,
   copyPassword,
@@ -17,10 +18,9 @@ import {
   SLOW,
   startProgram,
   typeInto,
-  until,
   valueOf,
   withPictureOnFailure,
-} from './window_steps.mjs';
+} from '../lib/window_steps.mjs';
 
 let place;
 

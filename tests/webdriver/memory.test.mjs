@@ -14,8 +14,9 @@ import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { childrenOf, commandOf, descendantsOf, searchCoreDump, searchMemory } from './core_dump.mjs';
-import { newSession, startDisplay, startDriver } from './webdriver.mjs';
+import { searchCoreDump, searchMemory } from '../lib/memory_search.mjs';
+import { childrenOf, commandOf, descendantsOf } from '../lib/processes.mjs';
+import { newSession, startDisplay, startDriver } from '../lib/webdriver.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));

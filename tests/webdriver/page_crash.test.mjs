@@ -12,9 +12,10 @@
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { childrenOf, commandOf, descendantsOf } from './core_dump.mjs';
-import { RealInput } from './real_input.mjs';
-import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
+import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
+import { until } from '../lib/poll.mjs';
+import { childrenOf, commandOf, descendantsOf } from '../lib/processes.mjs';
+import { RealInput } from '../lib/real_input.mjs';
 import {
   addLogin,
   copyPassword,
@@ -25,10 +26,9 @@ import {
   SLOW,
   startProgram,
   unlock,
-  until,
   windowPixels,
   withPictureOnFailure,
-} from './window_steps.mjs';
+} from '../lib/window_steps.mjs';
 
 let place;
 

@@ -11,11 +11,12 @@ import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { totpAt } from '../e2e/totp.mjs';
-import { RealInput } from './real_input.mjs';
-import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
-import { newSession, startDisplay, startDriver, windowPicture } from './webdriver.mjs';
-import { byLabel, copyOf, SLOW, typeInto, until, valueOf } from './window_steps.mjs';
+import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
+import { until } from '../lib/poll.mjs';
+import { RealInput } from '../lib/real_input.mjs';
+import { totpAt } from '../lib/totp.mjs';
+import { newSession, startDisplay, startDriver, windowPicture } from '../lib/webdriver.mjs';
+import { byLabel, copyOf, SLOW, typeInto, valueOf } from '../lib/window_steps.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));

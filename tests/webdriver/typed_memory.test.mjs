@@ -14,10 +14,12 @@ import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { childrenOf, commandOf, copiesByKind, descendantsOf, searchMemory } from './core_dump.mjs';
-import { RealInput } from './real_input.mjs';
-import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
-import { literal, newSession, startDisplay, startDriver } from './webdriver.mjs';
+import { copiesByKind, searchMemory } from '../lib/memory_search.mjs';
+import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
+import { until } from '../lib/poll.mjs';
+import { childrenOf, commandOf, descendantsOf } from '../lib/processes.mjs';
+import { RealInput } from '../lib/real_input.mjs';
+import { literal, newSession, startDisplay, startDriver } from '../lib/webdriver.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));
@@ -56,16 +58,6 @@ const byLabel = (text) => `//*[self::input or self::textarea][@id=//label[normal
 const lastValueField = `(//input[@aria-label='Wert'])[last()]`;
 const lastNameField = `(//input[@aria-label='Bezeichnung'])[last()]`;
 
-async function until(what, probe, deadlineMs = SLOW) {
-  const deadline = Date.now() + deadlineMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`${what} not within ${deadlineMs} ms`);
-    await new Promise((done) => setTimeout(done, 100));
-  }
-}
-
 // Only a field's length comes back from the page: the driver's own road must carry no secret.
 const lengthOf = (session, xpath) => session.withElement(xpath, 'return arguments[0].value.length;');
 
@@ -73,11 +65,13 @@ const lengthOf = (session, xpath) => session.withElement(xpath, 'return argument
 // as many letters.
 async function typeInto(session, input, xpath, text) {
   await input.click(xpath);
-  await until(`focus in ${xpath}`, () =>
-    session.withElement(xpath, 'return document.activeElement === arguments[0];'),
+  await until(
+    `focus in ${xpath}`,
+    () => session.withElement(xpath, 'return document.activeElement === arguments[0];'),
+    SLOW,
   );
   input.type(text, 60);
-  await until(`${xpath} holding ${text.length} letters`, async () => (await lengthOf(session, xpath)) === text.length);
+  await until(`${xpath} holding ${text.length} letters`, async () => (await lengthOf(session, xpath)) === text.length, SLOW);
 }
 
 async function typedSession(session, input) {
@@ -91,8 +85,10 @@ async function typedSession(session, input) {
   // A dead key and its letter make one: the keyboard's road composes as before.
   await typeInto(session, input, byPlaceholder('z. B. GitHub'), 'Caf');
   input.key('dead_acute', 'e');
-  await until('the composed letter', async () =>
-    session.withElement(byPlaceholder('z. B. GitHub'), `return arguments[0].value === 'Caf\u00e9';`),
+  await until(
+    'the composed letter',
+    async () => session.withElement(byPlaceholder('z. B. GitHub'), `return arguments[0].value === 'Caf\u00e9';`),
+    SLOW,
   );
   await typeInto(session, input, byLabel('Passwort'), secret.password);
   await typeInto(session, input, byLabel('Notizen'), secret.note);
@@ -107,7 +103,7 @@ async function typedSession(session, input) {
   await typeInto(session, input, byPlaceholder('otpauth://totp/...'), link);
   await input.click(button('Übernehmen'));
   const secretField = byLabel('Secret (Base32)');
-  await until('the secret taken from the link', async () => (await lengthOf(session, secretField)) === 32);
+  await until('the secret taken from the link', async () => (await lengthOf(session, secretField)) === 32, SLOW);
   await input.click(button('Speichern'));
   await session.find(row('Code'), SLOW);
 
@@ -123,11 +119,12 @@ async function typedSession(session, input) {
   input.key('Return');
   assert.equal(await session.text(`//p[contains(@class,'err')]`, SLOW), 'Falsches Master-Passwort.');
   input.key('ctrl+a', 'BackSpace');
-  await until('the field emptied', async () => (await lengthOf(session, byPlaceholder('Master-Passwort'))) === 0);
+  await until('the field emptied', async () => (await lengthOf(session, byPlaceholder('Master-Passwort'))) === 0, SLOW);
   input.type(secret.master_password, 60);
   await until(
     'the master password typed again',
     async () => (await lengthOf(session, byPlaceholder('Master-Passwort'))) === secret.master_password.length,
+    SLOW,
   );
   input.key('Return');
   await session.find(button('Sperren'), SLOW);

@@ -10,8 +10,8 @@ import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
-import { literal, newSession, startDriver, startDisplay, windowPicture } from './webdriver.mjs';
+import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
+import { literal, newSession, startDriver, startDisplay, windowPicture } from '../lib/webdriver.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));

@@ -11,6 +11,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { fileURLToPath } from 'node:url';
+import { until } from './poll.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -47,21 +48,6 @@ function freePort() {
   });
 }
 
-async function until(what, deadlineMs, probe) {
-  const deadline = Date.now() + deadlineMs;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      const value = await probe();
-      if (value) return value;
-    } catch (error) {
-      last = error;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`${what} not within ${deadlineMs} ms${last ? `: ${last.message}` : ''}`);
-}
-
 // Starts WebKitWebDriver with `env` (the program it starts inherits it) and waits until it
 // answers its status request.
 export async function startDriver(env) {
@@ -71,7 +57,7 @@ export async function startDriver(env) {
     stdio: ['ignore', 'inherit', 'inherit'],
   });
   const base = `http://127.0.0.1:${port}`;
-  await until('WebKitWebDriver ready', 10_000, async () => {
+  await until('WebKitWebDriver ready', async () => {
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
     const response = await fetch(`${base}/status`);
     return (await response.json()).value?.ready;
@@ -117,19 +103,27 @@ export class Session {
 
   // The one element that `xpath` finds, waiting for it up to `deadlineMs`.
   async find(xpath, deadlineMs = 10_000) {
-    return until(`element ${xpath}`, deadlineMs, async () => {
-      const found = await this.call('POST', '/elements', { using: 'xpath', value: xpath });
-      if (found.length > 1) throw new Error(`${found.length} elements match`);
-      return found.length === 1 ? found[0][ELEMENT] : null;
-    });
+    return until(
+      `element ${xpath}`,
+      async () => {
+        const found = await this.call('POST', '/elements', { using: 'xpath', value: xpath });
+        if (found.length > 1) throw new Error(`${found.length} elements match`);
+        return found.length === 1 ? found[0][ELEMENT] : null;
+      },
+      deadlineMs,
+    );
   }
 
   // Waits until `xpath` finds nothing.
   async gone(xpath, deadlineMs = 10_000) {
-    await until(`no element ${xpath}`, deadlineMs, async () => {
-      const found = await this.call('POST', '/elements', { using: 'xpath', value: xpath });
-      return found.length === 0;
-    });
+    await until(
+      `no element ${xpath}`,
+      async () => {
+        const found = await this.call('POST', '/elements', { using: 'xpath', value: xpath });
+        return found.length === 0;
+      },
+      deadlineMs,
+    );
   }
 
   // Runs `script` in the page with the element that `xpath` finds as its first argument.

@@ -7,14 +7,15 @@
 // texts again (which take the memory freed texts left). Prints its figures; checks nothing, as the
 // engine neither wipes what it frees nor lets the page ask for a collection.
 //
-//   [QH_ROUNDS=N] node tests/webdriver/page_memory.mjs PROGRAM [PROGRAM ...]   (the programs in turn, N times)
+//   [QH_ROUNDS=N] node bench/window/page_memory.mjs PROGRAM [PROGRAM ...]   (the programs in turn, N times)
 import { randomBytes } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { commandOf, copiesByKind, descendantsOf, childrenOf, searchMemory } from './core_dump.mjs';
-import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
-import { literal, newSession, startDisplay, startDriver } from './webdriver.mjs';
+import { copiesByKind, searchMemory } from '../../tests/lib/memory_search.mjs';
+import { button, byPlaceholder, heading, row } from '../../tests/lib/page_xpaths.mjs';
+import { childrenOf, commandOf, descendantsOf } from '../../tests/lib/processes.mjs';
+import { literal, newSession, startDisplay, startDriver } from '../../tests/lib/webdriver.mjs';
 
 const hex = (bytes) => randomBytes(bytes).toString('hex');
 const base32 = (count) => Array.from(randomBytes(count), (b) => 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567'[b & 31]).join('');
@@ -162,7 +163,7 @@ async function measure(program, display) {
 
 const programs = process.argv.slice(2).map((path) => resolve(path));
 if (programs.length === 0) {
-  console.error('usage: node tests/webdriver/page_memory.mjs PROGRAM [PROGRAM ...]');
+  console.error('usage: node bench/window/page_memory.mjs PROGRAM [PROGRAM ...]');
   process.exit(2);
 }
 const rounds = Number(process.env.QH_ROUNDS ?? 1);

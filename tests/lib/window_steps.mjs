@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { RealInput } from './real_input.mjs';
 import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
+import { until } from './poll.mjs';
 import { literal, newSession, startDisplay, startDriver, windowPicture } from './webdriver.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -23,16 +24,6 @@ export const byLabel = (text) =>
 export const copyOf = (label) =>
   `//div[contains(@class,'field')][span[@class='label' and normalize-space()=${literal(label)}]]` +
   `//button[normalize-space()='Kopieren']`;
-
-export async function until(what, probe, deadlineMs = 10_000) {
-  const deadline = Date.now() + deadlineMs;
-  for (;;) {
-    const value = await probe().catch(() => undefined);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`${what} not within ${deadlineMs} ms`);
-    await new Promise((done) => setTimeout(done, 100));
-  }
-}
 
 export function valueOf(session, xpath) {
   return session.withElement(xpath, 'return arguments[0].value;');

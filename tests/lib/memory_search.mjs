@@ -7,26 +7,6 @@ import { closeSync, mkdirSync, openSync, readdirSync, readFileSync, readSync, rm
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 
-// The children of process `pid` (any of its threads' children).
-export function childrenOf(pid) {
-  const tasks = join('/proc', String(pid), 'task');
-  const children = [];
-  for (const tid of readdirSync(tasks)) {
-    const text = readFileSync(join(tasks, tid, 'children'), 'utf8').trim();
-    if (text) children.push(...text.split(/\s+/).map(Number));
-  }
-  return children;
-}
-
-// Its children, their children, and so on.
-export function descendantsOf(pid) {
-  return childrenOf(pid).flatMap((child) => [child, ...descendantsOf(child)]);
-}
-
-export function commandOf(pid) {
-  return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-}
-
 // The process's mappings, with the memory each holds (Rss, in kB).
 function mappings(pid) {
   const list = [];
