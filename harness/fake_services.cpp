@@ -7,6 +7,8 @@
 
 #include "core/src/json/parse.h"
 #include "core/src/json/writer.h"
+#include "core/src/text/ascii_case.h"
+#include "core/src/text/percent_encode.h"
 
 namespace qh::testing {
 namespace {
@@ -20,27 +22,14 @@ std::filesystem::path fakes_folder() {
 bool ascii_iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (text::ascii_lower(a[i]) != text::ascii_lower(b[i])) return false;
   }
   return true;
 }
 
 // Path segments from tests are plain names; anything else is percent-encoded all the same.
 std::string encode_segment(std::string_view segment) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : segment) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return text::percent_encode(segment, text::Kept::Unreserved);
 }
 
 std::string json_string(std::string_view s) {
@@ -50,14 +39,13 @@ std::string json_string(std::string_view s) {
 }
 
 std::string string_member(const Value& object, std::string_view key) {
-  const Value* member = object.find(key);
-  return member && member->kind() == Value::Kind::String ? std::string(member->as_string())
-                                                         : std::string();
+  const Value* member = object.find(key, Value::Kind::String);
+  return member ? std::string(member->as_string()) : std::string();
 }
 
 std::uint64_t uint_member(const Value& object, std::string_view key) {
-  const Value* member = object.find(key);
-  return member && member->kind() == Value::Kind::UInt ? member->as_uint() : 0;
+  const Value* member = object.find(key, Value::Kind::UInt);
+  return member ? member->as_uint() : 0;
 }
 
 std::optional<LoggedRequest> logged_request(const Value& entry) {
@@ -71,15 +59,15 @@ std::optional<LoggedRequest> logged_request(const Value& entry) {
   request.body = string_member(entry, "body");
   request.connection = uint_member(entry, "connection");
   request.status = static_cast<int>(uint_member(entry, "status"));
-  if (const Value* at = entry.find("at_ms"); at && at->kind() == Value::Kind::Float) {
+  if (const Value* at = entry.find("at_ms", Value::Kind::Float)) {
     request.at_ms = at->as_float();
   } else {
     request.at_ms = static_cast<double>(uint_member(entry, "at_ms"));
   }
   const Value* fault = entry.find("fault");
   request.faulted = fault && !fault->is_null();
-  const Value* headers = entry.find("headers");
-  if (!headers || headers->kind() != Value::Kind::Array) return std::nullopt;
+  const Value* headers = entry.find("headers", Value::Kind::Array);
+  if (!headers) return std::nullopt;
   for (const Value& pair : headers->as_array()) {
     if (pair.kind() != Value::Kind::Array || pair.as_array().size() != 2) return std::nullopt;
     request.headers.emplace_back(pair.as_array()[0].as_string(), pair.as_array()[1].as_string());
@@ -210,8 +198,8 @@ std::optional<StoredVault> FakeServices::stored_vault(std::string_view sub) {
     return std::nullopt;
   }
   last_control_error_.clear();
-  const Value* stored = all->find(sub);
-  if (!stored || stored->kind() != Value::Kind::Object) return std::nullopt;
+  const Value* stored = all->find(sub, Value::Kind::Object);
+  if (!stored) return std::nullopt;
   return StoredVault{uint_member(*stored, "revision"), string_member(*stored, "blob"),
                      string_member(*stored, "device")};
 }

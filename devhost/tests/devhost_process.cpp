@@ -34,18 +34,15 @@ Devhost::Devhost(const std::filesystem::path& data_dir, std::optional<rlim_t> fi
 std::uint16_t Devhost::port() const {
   auto line = json::parse_value(line_);
   if (!line || line->kind() != json::Value::Kind::Object) return 0;
-  const json::Value* url = line->find("url");
-  if (url == nullptr || url->kind() != json::Value::Kind::String) return 0;
-  return loopback_port(url->as_string());
+  const json::Value* url = line->find("url", json::Value::Kind::String);
+  return url ? loopback_port(url->as_string()) : 0;
 }
 
 std::string Devhost::token() const {
   auto line = json::parse_value(line_);
   if (!line || line->kind() != json::Value::Kind::Object) return {};
-  const json::Value* token = line->find("token");
-  return token != nullptr && token->kind() == json::Value::Kind::String
-             ? std::string(token->as_string())
-             : "";
+  const json::Value* token = line->find("token", json::Value::Kind::String);
+  return token ? std::string(token->as_string()) : "";
 }
 
 int Devhost::stop() {
