@@ -2,6 +2,7 @@
 import { Agent } from 'node:http';
 import { after, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { until } from '../lib/poll.mjs';
 import { send, sendJson } from './raw_http.mjs';
 import { startFakeServices } from './services.mjs';
 
@@ -114,9 +115,7 @@ test('a held answer waits for its release, and the upload is stored before it', 
     answered = true;
     return answer;
   });
-  while ((await (await fetch(`${control}/log`)).json()).length === 0) {
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
+  await until('the held upload in the log', async () => (await (await fetch(`${control}/log`)).json()).length > 0, 10_000, 10);
   assert.equal((await stored()).revision, 1);
   // Other requests go on meanwhile.
   assert.equal((await send(`${vault}/v1/meta`, { headers: BEARER })).status, 200);

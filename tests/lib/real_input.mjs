@@ -3,6 +3,7 @@
 // page but cannot send input to it). Needs a window manager on the display, or the window never
 // gets the keyboard focus.
 import { execFileSync } from 'node:child_process';
+import { until } from './poll.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -10,12 +11,7 @@ export class RealInput {
   // `session` drives the program whose visible window is titled `title` on `display`.
   static async attach(session, display, title = 'Quillhaven') {
     const input = new RealInput(session, display);
-    const deadline = Date.now() + 30_000;
-    while (!input.window) {
-      input.window = input.windowsNamed(title)[0];
-      if (!input.window && Date.now() > deadline) throw new Error(`no visible window titled ${title}`);
-      if (!input.window) await sleep(100);
-    }
+    input.window = await until(`a visible window titled ${title}`, () => input.windowsNamed(title)[0], 30_000);
     input.xdotool('windowactivate', '--sync', input.window);
     await input.calibrate();
     return input;
