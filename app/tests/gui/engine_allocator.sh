@@ -4,8 +4,8 @@
 #  - under gdb, from the start to the toolkit's, the program executes no new image, and the
 #    engine's first choice of its heap (made in a constructor of its library, before main) is the
 #    system heap;
-#  - the engine's helper processes get the switch as the program sets it for them (with the C
-#    library's free-time fill), or the user's value where the user set it.
+#  - the engine's helper processes do not inherit the switch, unless the user set it: then they
+#    get the user's value, as the program's own engine does.
 #   engine_allocator.sh path/to/quillhaven
 set -euo pipefail
 program=$1
@@ -95,7 +95,7 @@ helpers_switch() {
 
 # The user's value of the switch ("none": not set); what each helper process must then hold.
 cases=(
-  "none:1"
+  "none:unset"
   "mine:mine"
 )
 for case in "${cases[@]}"; do

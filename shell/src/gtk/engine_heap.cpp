@@ -7,10 +7,10 @@
 // getenv for its switch, which it only tests for being set. Setting the variable cannot come
 // early enough: the C library, initialised after the executable's pre-init functions and before
 // any other library, takes the environment back to the one the process started with. So the
-// switch is answered here, for the engine's question alone. The engine's helper processes, whose
-// memory this program's free() does not serve, get theirs through the environment, with the C
-// library's own fill of freed blocks (web_process_heap.cpp). A switch the user set is answered
-// with the user's value, and passed on with the rest of the environment.
+// switch is answered here, for the engine's question alone, and never enters the environment:
+// the engine's helper processes, whose memory this program's free() does not serve, keep their
+// own allocator. A switch the user set is answered with the user's value, and passed on with the
+// rest of the environment.
 //
 // An object linked straight into the program, so that the dynamic linker finds this getenv
 // before the C library's for every library in the process.
