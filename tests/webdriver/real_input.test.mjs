@@ -5,68 +5,46 @@
 // pasted otpauth link, lock, unlock after a wrong password, delete an entry through its confirmation.
 //
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/real_input.test.mjs
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fileURLToPath } from 'node:url';
 import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
 import { until } from '../lib/poll.mjs';
-import { RealInput } from '../lib/real_input.mjs';
 import { totpAt } from '../lib/totp.mjs';
-import { newSession, startDisplay, startDriver, windowPicture } from '../lib/webdriver.mjs';
-import { byLabel, copyOf, SLOW, typeInto, valueOf } from '../lib/window_steps.mjs';
+import {
+  byLabel,
+  copyOf,
+  createVault,
+  openDisplay,
+  SLOW,
+  startProgram,
+  typeInto,
+  valueOf,
+  withPictureOnFailure,
+} from '../lib/window_steps.mjs';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));
-
-let xserver;
-let display;
-let data;
+let place;
 
 before(async () => {
-  xserver = startDisplay({ windowManager: true, keyboard: 'de' });
-  display = await xserver.display;
-  data = mkdtempSync(join(tmpdir(), 'qh-real-input-'));
+  place = await openDisplay('qh-real-input-');
 });
 
-after(() => {
-  xserver?.server.kill('SIGTERM');
-  if (data) rmSync(data, { recursive: true, force: true });
-});
+after(() => place?.close());
 
 const errorLine = `//p[contains(@class,'err')]`;
 
 test('a person sets up a vault and uses it with the real pointer and keyboard', async (t) => {
-  const { driver, base } = await startDriver({ ...process.env, DISPLAY: display, XDG_DATA_HOME: data });
-  t.after(() => driver.kill('SIGTERM'));
-  const session = await newSession(base, program, ['--automation']);
-  t.after(() => session.close());
-  try {
-    await flow(session);
-  } catch (error) {
-    const picture = join(data, '..', `qh-real-input-failed-${process.pid}.png`);
-    writeFileSync(picture, windowPicture(display, 'Quillhaven'));
-    console.log(`real input: the window's last picture is ${picture}`);
-    throw error;
-  }
+  const { session } = await startProgram(t, place);
+  await withPictureOnFailure(place, 'qh-real-input', () => flow(session));
 });
 
 async function flow(session) {
   const master = 'Tür-Schlüssel-Öl-42';
   const title = 'Bürokonto Öl ß';
 
-  await session.find(heading('Vault einrichten'), SLOW);
-  const input = await RealInput.attach(session, display);
-
   // Set-up: both fields typed, the second one's Enter creates the vault.
-  await typeInto(session, input, byPlaceholder('Master-Passwort'), master);
-  await typeInto(session, input, byPlaceholder('Master-Passwort wiederholen'), master);
-  input.key('Return');
+  const input = await createVault(session, place.display, master);
 
   // A login whose password comes from the generator.
-  await session.find(button('＋ Login'), SLOW);
   await input.click(button('＋ Login'));
   await typeInto(session, input, byPlaceholder('z. B. GitHub'), title);
   await typeInto(session, input, byLabel('Benutzername'), 'jürgen.weiß');

@@ -8,36 +8,22 @@
 //
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/typed_memory.test.mjs
 import { randomBytes } from 'node:crypto';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fileURLToPath } from 'node:url';
 import { copiesByKind, searchMemory } from '../lib/memory_search.mjs';
 import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
 import { until } from '../lib/poll.mjs';
 import { childrenOf, commandOf, descendantsOf } from '../lib/processes.mjs';
 import { RealInput } from '../lib/real_input.mjs';
-import { literal, newSession, startDisplay, startDriver } from '../lib/webdriver.mjs';
+import { byLabel, openDisplay, SLOW, startProgram } from '../lib/window_steps.mjs';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));
-
-let xserver;
-let display;
-let data;
+let place;
 
 before(async () => {
-  xserver = startDisplay({ windowManager: true, keyboard: 'de' });
-  display = await xserver.display;
-  data = mkdtempSync(join(tmpdir(), 'qh-typed-memory-'));
+  place = await openDisplay('qh-typed-memory-');
 });
 
-after(() => {
-  xserver?.server.kill('SIGTERM');
-  if (data) rmSync(data, { recursive: true, force: true });
-});
+after(() => place?.close());
 
 // Fresh for each run, so that no copy comes from anywhere but this session; letters and digits
 // that have keys of their own on the layout.
@@ -53,8 +39,6 @@ const secret = {
   totp_secret: base32(32),
 };
 
-const SLOW = 60_000;
-const byLabel = (text) => `//*[self::input or self::textarea][@id=//label[normalize-space()=${literal(text)}]/@for]`;
 const lastValueField = `(//input[@aria-label='Wert'])[last()]`;
 const lastNameField = `(//input[@aria-label='Bezeichnung'])[last()]`;
 
@@ -142,12 +126,9 @@ function report(what, result) {
 }
 
 test('three seconds after a lock the window program holds nothing of what a person typed', async (t) => {
-  const { driver, base } = await startDriver({ ...process.env, DISPLAY: display, XDG_DATA_HOME: data });
-  t.after(() => driver.kill('SIGTERM'));
-  const session = await newSession(base, program, ['--automation']);
-  t.after(() => session.close());
+  const { driver, session } = await startProgram(t, place);
   await session.find(heading('Vault einrichten'), SLOW);
-  const input = await RealInput.attach(session, display);
+  const input = await RealInput.attach(session, place.display);
 
   await typedSession(session, input);
   await new Promise((done) => setTimeout(done, 3000));
@@ -164,8 +145,8 @@ test('three seconds after a lock the window program holds nothing of what a pers
     const native = searchMemory(pid, secret);
     first ??= native;
     report(`the window program, ${when}`, native);
-    // Printed, not checked: what the page's engine frees is filled now, but it still holds some
-    // of the typed texts as live strings, which the page cannot make it let go of.
+    // Printed, not checked: the page's engine keeps some of the typed texts, in blocks it freed
+    // without overwriting them and as live strings, which the page cannot make it let go of.
     for (const web of pages()) report(`the page's web process ${web}, ${when}`, searchMemory(web, secret));
   }
   assert.deepEqual(
