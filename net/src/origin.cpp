@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/src/text/ascii_case.h"
+
 namespace qh::net {
 namespace {
 
@@ -16,18 +18,10 @@ struct Origin {
   bool operator==(const Origin&) const = default;
 };
 
-std::string lower_ascii(const char* text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned int flags) {
   char* value = nullptr;
   if (curl_url_get(url, which, &value, flags) != CURLUE_OK) return std::nullopt;
-  std::string text = lower_ascii(value);
+  std::string text = text::ascii_lower(value);
   curl_free(value);
   return text;
 }
