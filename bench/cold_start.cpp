@@ -25,7 +25,7 @@
 #include <webkit/webkit.h>
 
 #include "bench/window_watch.h"
-#include "harness/reporting_daemon.h"
+#include "harness/child_process.h"
 #include "harness/xvfb.h"
 #include "shell/src/gtk/painting.h"
 
@@ -106,13 +106,15 @@ std::optional<pid_t> ensure_session_bus() {
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
       address != nullptr && address[0] != '\0')
     return std::nullopt;
-  const auto bus = qh::testing::start_reporting_daemon([](const std::string& fd) {
-    return std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
-                                    "--print-address=" + fd};
-  });
-  if (!bus) return std::nullopt;
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus->line.c_str(), 1);
-  return bus->pid;
+  qh::testing::ChildCommand command(
+      {"dbus-daemon", "--session", "--nofork",
+       "--print-address=" + std::string(qh::testing::kLineDescriptor)});
+  command.errors = qh::testing::ChildCommand::Errors::Silenced;
+  qh::testing::ChildProcess bus(std::move(command));
+  const auto& address = bus.first_line();
+  if (!address || address->empty()) return std::nullopt;
+  setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
+  return bus.release();
 }
 
 pid_t start_program(const Target& target, const std::filesystem::path& data,
