@@ -22,7 +22,7 @@ const CARDS = 20;
 const SECONDS = 10;
 const SETTLE_MS = 3000;
 const UNLOCKED_SECONDS = 6;
-// Past the caret's blink timeout of the toolkit's defaults (10 s).
+// Well after the unlock screen has settled.
 const LOCKED_WAIT_MS = 12_000;
 const PATH_WATCH_MS = 4000;
 const MOTION_MS = 900;

@@ -6,7 +6,6 @@
 
 #include "core/src/json/value.h"
 #include "shell/src/gtk/bridge.h"
-#include "shell/src/gtk/caret_blink.h"
 #include "shell/src/gtk/clipboard_guard.h"
 #include "shell/src/gtk/page_recovery.h"
 #include "shell/src/gtk/painting.h"
@@ -78,7 +77,6 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
   gtk_window_set_child(window_, GTK_WIDGET(web_view_));
   set_window_icon(window_, setup.icon);
   answer_script_dialogs_in(window_, web_view_);
-  stop_caret_blink_when_idle(window_);
   g_signal_connect(window_, "close-request", G_CALLBACK(&WebWindow::on_close_request), this);
 
   const std::string start_uri = app_url(setup.config.url);
