@@ -84,8 +84,21 @@ std::expected<void, Failure> global_init() {
   return {};
 }
 
-// Owns the libcurl objects of one request; the header list may hold the bearer token, so its
-// strings are overwritten before they are freed.
+// A header list may hold the bearer token: its strings are overwritten before they are freed.
+void free_wiped(curl_slist* list) {
+  for (curl_slist* entry = list; entry; entry = entry->next) {
+    sys::wipe(std::span<char>(entry->data, std::strlen(entry->data)));
+  }
+  curl_slist_free_all(list);
+}
+
+// The headers that tell a server who is asking.
+bool identifies_the_user(std::string_view line) {
+  return starts_with_ignoring_case(line, "authorization:") ||
+         starts_with_ignoring_case(line, "cookie:");
+}
+
+// Owns the libcurl objects of one request.
 class Handles {
  public:
   Handles() : easy_(curl_easy_init()), multi_(curl_multi_init()) {}
@@ -93,10 +106,7 @@ class Handles {
     if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
     if (easy_) curl_easy_cleanup(easy_);
     if (multi_) curl_multi_cleanup(multi_);
-    for (curl_slist* entry = headers_; entry; entry = entry->next) {
-      sys::wipe(std::span<char>(entry->data, std::strlen(entry->data)));
-    }
-    curl_slist_free_all(headers_);
+    free_wiped(headers_);
   }
   Handles(const Handles&) = delete;
   Handles& operator=(const Handles&) = delete;
@@ -116,15 +126,38 @@ class Handles {
     added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
     return added_;
   }
-  // The same request again, at another URL: the headers and the body stay as configured.
-  bool restart_at(const std::string& url) {
+  // The same request again, at another URL: the body and the headers stay as configured, but
+  // for those that identify the user when `anonymous`.
+  bool restart_at(const std::string& url, bool anonymous) {
     if (added_ && curl_multi_remove_handle(multi_, easy_) != CURLM_OK) return false;
     added_ = false;
+    if (anonymous && !drop_identifying_headers()) return false;
     if (curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) != CURLE_OK) return false;
     return attach();
   }
 
  private:
+  bool drop_identifying_headers() {
+    curl_slist* kept = nullptr;
+    for (curl_slist* entry = headers_; entry; entry = entry->next) {
+      if (identifies_the_user(entry->data)) continue;
+      curl_slist* grown = curl_slist_append(kept, entry->data);
+      if (!grown) {
+        free_wiped(kept);
+        return false;
+      }
+      kept = grown;
+    }
+    // The handle lets go of the old list before it is freed.
+    if (curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, kept) != CURLE_OK) {
+      free_wiped(kept);
+      return false;
+    }
+    free_wiped(headers_);
+    headers_ = kept;
+    return true;
+  }
+
   CURL* easy_;
   CURLM* multi_;
   curl_slist* headers_ = nullptr;
@@ -184,13 +217,24 @@ bool drops_the_body(int status) {
   return status == 301 || status == 302 || status == 303;
 }
 
-// The redirect that ended a hop is followed only within the origin the request was made to: a
-// form carries a refresh token or a code verifier and an upload the vault, and an answer from a
-// peer the program never named must not pass for the service's. libcurl's own following would
-// send a body on to any host and drop only the bearer header.
+// The redirect that ended a hop is followed by default only within the origin the request was
+// made to: a form carries a refresh token or a code verifier and an upload the vault, and an
+// answer from a peer the program never named must not pass for the service's. libcurl's own
+// following would send a body on to any host and drop only the bearer header. The wider scope
+// still never leaves https, where the peer's certificate names it.
+bool within_scope(const std::string& target, const Request& request) {
+  switch (request.redirect_scope) {
+    case RedirectScope::SameOrigin:
+      return same_origin(target, request.url);
+    case RedirectScope::AnyHttpsOrigin:
+      return acceptable_url(target, /*https_only=*/true);
+  }
+  return false;
+}
+
 bool redirect_to_follow(const Transfer& t, const Request& request, long followed) {
   if (followed >= kMaxRedirects || t.redirect_target.empty()) return false;
-  if (!same_origin(t.redirect_target, request.url)) return false;
+  if (!within_scope(t.redirect_target, request)) return false;
   return !(t.carries_body && drops_the_body(t.redirect_status));
 }
 
@@ -321,8 +365,15 @@ bool configure(Handles& h, const Request& request, const ClientOptions& options,
   return ok;
 }
 
+// The wider redirect scope is for requests that carry nothing of the user's: no bearer, no body.
+bool may_have_scope(const Request& request) {
+  if (request.redirect_scope == RedirectScope::SameOrigin) return true;
+  return request.method == Method::Get && !request.bearer_token && request.body.empty() &&
+         acceptable_url(request.url, /*https_only=*/true);
+}
+
 std::expected<void, Failure> check_buildable(const Request& request, const ClientOptions& options) {
-  bool ok = acceptable_url(request.url, options.https_only) &&
+  bool ok = acceptable_url(request.url, options.https_only) && may_have_scope(request) &&
             sendable_header_value(request.content_type);
   if (request.bearer_token) ok = ok && sendable_header_value(*request.bearer_token);
   for (const Header& header : request.headers) {
@@ -389,14 +440,18 @@ std::expected<int, Failure> run(const Request& request, const ClientOptions& opt
     return std::unexpected(failure(Failure::Kind::Client, "libcurl could not start a transfer"));
 
   HopEnd end;
+  bool left_origin = false;
   for (long followed = 0;; ++followed) {
     end = perform(h, options, t);
     if (end.timed_out || t.stop != Transfer::Stop::Redirected) break;
     if (!redirect_to_follow(t, request, followed))
       return std::unexpected(
           with_url(Failure::Kind::Redirect, "error following redirect", request.url));
+    // From the first hop beyond the origin on, nothing that identifies the user goes along.
+    const bool leaving = !left_origin && !same_origin(t.redirect_target, request.url);
+    left_origin = left_origin || leaving;
     t.begin_hop();
-    if (!h.restart_at(t.url))
+    if (!h.restart_at(t.url, leaving))
       return std::unexpected(failure(Failure::Kind::Client, "libcurl could not start a transfer"));
   }
 

@@ -11,13 +11,13 @@
 
 // The blocking HTTP client that every request of the program goes through. Each call builds a
 // new client (a fresh libcurl handle and connection cache) and drops it before returning, so no
-// connection, cookie or credential outlives one request. Redirects are followed only within the
-// origin (scheme, host and port) the request was made to: neither its body nor its answer ever
-// passes through a peer it did not name.
+// connection, cookie or credential outlives one request. Redirects are followed by default only
+// within the origin (scheme, host and port) the request was made to: neither its body nor its
+// answer ever passes through a peer it did not name.
 namespace qh::net {
 
 inline constexpr std::chrono::milliseconds kDefaultTimeLimit{20'000};
-// Redirects followed at most, within the origin.
+// Redirects followed at most, wherever they lead.
 inline constexpr long kMaxRedirects = 10;
 // Enough for any vault blob or token reply; it keeps a hostile server from filling memory.
 inline constexpr std::uint64_t kDefaultMaxBodyBytes = 64ull << 20;
@@ -41,6 +41,19 @@ struct ClientOptions {
 
 enum class Method : std::uint8_t { Get, Post, Put };
 
+// Where a request's redirects may lead.
+enum class RedirectScope : std::uint8_t {
+  // Only to the scheme, host and port of the request's URL: for every request that carries a
+  // bearer, a form with a token or a code, or the vault.
+  SameOrigin,
+  // To any https URL: for a GET over https that carries no credential and whose answer is
+  // checked by other means (a signed release), as release hosts hand downloads on to a storage
+  // host. Once a hop leaves the request's origin, its Authorization and Cookie headers stay
+  // behind. A request with a bearer token or a body, or to a plain http URL, cannot ask for it
+  // ("builder error").
+  AnyHttpsOrigin,
+};
+
 struct Header {
   std::string name;
   std::string value;
@@ -58,6 +71,7 @@ struct Request {
   // With a body: its Content-Type. Empty for a request without a body.
   std::string content_type;
   std::string body;
+  RedirectScope redirect_scope = RedirectScope::SameOrigin;
 
   Request() = default;
   Request(const Request&) = default;
@@ -84,11 +98,12 @@ void set_json_body(Request& request, std::string json);
 // Why a request failed below the status level, with the text that the user sees.
 struct Failure {
   enum class Kind : std::uint8_t {
-    Build,     // "builder error": bad URL or header value, or http refused in https-only mode
+    Build,     // "builder error": bad URL or header value, http refused in https-only mode, or
+               // a redirect scope the request may not have
     Send,      // "error sending request for url (URL)": no reply head (time limit included)
     Redirect,  // "error following redirect for url (URL)": more than kMaxRedirects, a target
-               // that does not parse or lies on another origin, or a 301, 302 or 303 to a
-               // request with a body, which would be sent again without it
+               // that does not parse or lies outside the request's redirect scope, or a 301,
+               // 302 or 303 to a request with a body, which would be sent again without it
     Decode,    // "error decoding response body": body not read in time, or not the JSON expected
     Stalled,   // "error decoding response body": no byte for ClientOptions::stall_limit
     Body,      // "request or response body error": the connection failed while reading the body

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "harness/file_contents.h"
+#include "harness/temp_folder.h"
 #include "net/src/json_body.h"
 #include "net/tests/test_server.h"
 #include "net/tests/tls_server.h"
@@ -490,6 +494,154 @@ TEST(HttpClient, HttpsOnlyRefusesARedirectToPlainHttp) {
   auto refused = send(get(server.url("/down")), options);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, Failure::Kind::Redirect);
+  EXPECT_TRUE(plain.received().empty());
+}
+
+// Two HTTPS servers on other ports of 127.0.0.1, each with its own certificate, both trusted:
+// a release host and the storage host it hands downloads on to.
+struct TwoHttpsOrigins {
+  explicit TwoHttpsOrigins(testing::TlsServer::Handler release_answers,
+                           testing::TlsServer::Handler storage_answers)
+      : release(std::move(release_answers)), storage(std::move(storage_answers)) {
+    testing::write_file(trusted, testing::read_file(release.certificate_file()) +
+                                     testing::read_file(storage.certificate_file()));
+    options.ca_file = trusted.string();
+  }
+
+  testing::TlsServer release;
+  testing::TlsServer storage;
+  testing::TempFolder folder;
+  std::filesystem::path trusted = folder.path() / "trusted.pem";
+  ClientOptions options;
+};
+
+Request beyond_the_origin(std::string url) {
+  Request request = get(std::move(url));
+  request.redirect_scope = RedirectScope::AnyHttpsOrigin;
+  return request;
+}
+
+// A release host sends the download to a storage host, which moves it once more (relative to
+// its own URL) and back to the release host. Every redirect status is followed; from the first
+// hop beyond the origin on, nothing that identifies the user goes along, also back home.
+TEST(HttpClient, TheWiderScopeFollowsToAnotherHttpsOriginAnonymously) {
+  for (const int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    std::string storage_url;
+    std::string release_url;
+    TwoHttpsOrigins hosts(
+        [&](std::string_view target) {
+          if (target == "/download") {
+            return reply(status, "", "Location: " + storage_url + "/files/pkg\r\n");
+          }
+          if (target == "/signed") return reply(200, "package");
+          return reply(404);
+        },
+        [&](std::string_view target) {
+          if (target == "/files/pkg") return reply(status, "", "Location: pkg-2\r\n");
+          if (target == "/files/pkg-2") {
+            return reply(status, "", "Location: " + release_url + "/signed\r\n");
+          }
+          return reply(404);
+        });
+    storage_url = hosts.storage.url("");
+    release_url = hosts.release.url("");
+
+    Request request = beyond_the_origin(hosts.release.url("/download"));
+    request.headers = {{"Accept", "application/octet-stream"},
+                       {"authorization", "Basic dXNlcjpwdw=="},
+                       {"Cookie", "session=s-secret"}};
+    auto response = send(request, hosts.options);
+    ASSERT_TRUE(response) << response.error().text;
+    EXPECT_EQ(response->body, "package");
+
+    const auto at_release = hosts.release.received();
+    const auto at_storage = hosts.storage.received();
+    ASSERT_EQ(at_release.size(), 2u);
+    ASSERT_EQ(at_storage.size(), 2u);
+    EXPECT_EQ(at_release[0].header("Authorization"), "Basic dXNlcjpwdw==");
+    EXPECT_EQ(at_release[0].header("Cookie"), "session=s-secret");
+    EXPECT_EQ(at_storage[0].target, "/files/pkg");
+    EXPECT_EQ(at_storage[1].target, "/files/pkg-2");
+    EXPECT_EQ(at_release[1].target, "/signed");
+    for (const Received* later : {&at_storage[0], &at_storage[1], &at_release[1]}) {
+      EXPECT_EQ(later->method, "GET") << later->target;
+      EXPECT_FALSE(later->has_header("Authorization")) << later->target;
+      EXPECT_FALSE(later->has_header("Cookie")) << later->target;
+      EXPECT_EQ(later->header("Accept"), "application/octet-stream") << later->target;
+    }
+  }
+}
+
+// However far it may lead, a redirect stays on https, and it counts against the same ten hops.
+TEST(HttpClient, TheWiderScopeNeverLeavesHttpsNorPassesTenHops) {
+  TestServer plain([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
+  std::string location;
+  // /hop/N on either host redirects to /hop/N-1 on the other; /hop/0 answers.
+  std::string storage_url;
+  std::string release_url;
+  auto hop = [&](const std::string& other) {
+    return [&, other_url = &other](std::string_view target) {
+      if (target == "/moved") return reply(302, "", "Location: " + location + "\r\n");
+      const int n = std::stoi(std::string(target.substr(5)));
+      if (n == 0) return reply(200, "arrived");
+      return reply(307, "", "Location: " + *other_url + "/hop/" + std::to_string(n - 1) + "\r\n");
+    };
+  };
+  TwoHttpsOrigins hosts(hop(storage_url), hop(release_url));
+  storage_url = hosts.storage.url("");
+  release_url = hosts.release.url("");
+
+  for (const std::string& refused :
+       {plain.url("/pkg"), "ftp://127.0.0.1:" + std::to_string(plain.port()) + "/pkg"}) {
+    location = refused;
+    auto response = send(beyond_the_origin(hosts.release.url("/moved")), hosts.options);
+    ASSERT_FALSE(response) << refused;
+    EXPECT_EQ(response.error().text,
+              "error following redirect for url (" + hosts.release.url("/moved") + ")")
+        << refused;
+  }
+  EXPECT_TRUE(plain.received().empty()) << "a redirect reached plain http";
+
+  location = "HTTPS://" + hosts.storage.url("/hop/0").substr(std::strlen("https://"));
+  auto upper_case = send(beyond_the_origin(hosts.release.url("/moved")), hosts.options);
+  ASSERT_TRUE(upper_case) << upper_case.error().text;
+
+  auto ten = send(beyond_the_origin(hosts.release.url("/hop/10")), hosts.options);
+  ASSERT_TRUE(ten) << ten.error().text;
+  EXPECT_EQ(ten->body, "arrived");
+  auto eleven = send(beyond_the_origin(hosts.release.url("/hop/11")), hosts.options);
+  ASSERT_FALSE(eleven);
+  EXPECT_EQ(eleven.error().text,
+            "error following redirect for url (" + hosts.release.url("/hop/11") + ")");
+}
+
+// A request that carries a credential, or goes out in the clear, cannot ask for the wider
+// scope: it is never sent.
+TEST(HttpClient, OnlyACredentialFreeHttpsGetMayAskForTheWiderScope) {
+  TestServer plain([](const Received&, Peer& peer) { peer.write(reply(200, "{}")); });
+  testing::TlsServer service([](std::string_view) { return reply(200, "{}"); });
+  ClientOptions options;
+  options.ca_file = service.certificate_file();
+
+  std::vector<std::pair<std::string, Request>> requests;
+  for (const Method method : {Method::Get, Method::Post, Method::Put}) {
+    requests.emplace_back(std::string(method_name(method)) + " with a bearer",
+                          carrying_secrets(method, service.url("/vault/v1/blob")));
+  }
+  Request upload = get(service.url("/vault/v1/blob"));
+  upload.method = Method::Put;
+  set_json_body(upload, "{\"blob\":\"sealed\"}");
+  requests.emplace_back("PUT with the vault", upload);
+  requests.emplace_back("plain http", get(plain.url("/latest.json")));
+  for (auto& [what, request] : requests) {
+    request.redirect_scope = RedirectScope::AnyHttpsOrigin;
+    auto response = send(request, options);
+    ASSERT_FALSE(response) << what;
+    EXPECT_EQ(response.error().kind, Failure::Kind::Build) << what;
+    EXPECT_EQ(response.error().text, "builder error") << what;
+  }
+  EXPECT_TRUE(service.received().empty());
   EXPECT_TRUE(plain.received().empty());
 }
 

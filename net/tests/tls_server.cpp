@@ -78,6 +78,11 @@ std::string TlsServer::url(std::string_view target) const {
   return acceptor_.url("https", target);
 }
 
+std::vector<Received> TlsServer::received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
 void TlsServer::answer(int fd) {
   // A client that refuses the certificate ends the handshake; nothing more is read then.
   timeval limit{5, 0};
@@ -93,6 +98,13 @@ void TlsServer::answer(int fd) {
       head.append(chunk, static_cast<std::size_t>(n));
     }
     if (const std::string_view target = request_target(head); !target.empty()) {
+      {
+        std::lock_guard lock(mutex_);
+        Received& request = received_.emplace_back();
+        request.head = head.substr(0, head.find("\r\n\r\n") + 2);
+        request.method = request.head.substr(0, request.head.find(' '));
+        request.target = std::string(target);
+      }
       const std::string reply = handler_(target);
       SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
       SSL_shutdown(ssl);

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "harness/temp_folder.h"
 #include "net/tests/loopback_acceptor.h"
+#include "net/tests/test_server.h"
 
 namespace qh::testing {
 
@@ -26,6 +29,8 @@ class TlsServer {
   std::string url(std::string_view target) const;
   // A PEM file holding the server's certificate, to trust it in place of the system store.
   const std::string& certificate_file() const { return certificate_file_; }
+  // Every request it read (its method, target and head), in order.
+  std::vector<Received> received() const;
 
  private:
   void answer(int fd);
@@ -34,6 +39,8 @@ class TlsServer {
   void* context_ = nullptr;  // SSL_CTX
   TempFolder folder_;
   std::string certificate_file_;
+  mutable std::mutex mutex_;
+  std::vector<Received> received_;
   LoopbackAcceptor acceptor_{"TLS test server", 16};
   std::thread thread_;
 };
