@@ -14,10 +14,14 @@ std::string status_failure(int status) {
   return "the update server answered " + net::status_text(status);
 }
 
+// The manifest and the package carry nothing of the user's, and the package is installed only
+// when its signature verifies, so their requests may follow a release host that hands them on
+// to a storage host on another https origin.
 net::Request get(const std::string& url, std::string accept) {
   net::Request request;
   request.url = url;
   request.headers.push_back({"Accept", std::move(accept)});
+  request.redirect_scope = net::RedirectScope::AnyHttpsOrigin;
   return request;
 }
 

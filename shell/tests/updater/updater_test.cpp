@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "core/src/json/parse.h"
 #include "core/src/json/writer.h"
 #include "harness/https_fixture.h"
@@ -238,6 +240,71 @@ TEST_F(UpdaterTest, RefusesAnEndpointOrPackageOverPlainHttp) {
   const auto download = updater.download_and_install(1, [](const DownloadEvent&) {});
   ASSERT_FALSE(download);
   EXPECT_EQ(download.error(), "builder error");
+  EXPECT_EQ(read_file(target), "old program");
+}
+
+std::string redirect_route(int status, const std::string& location) {
+  return R"({"status":)" + std::to_string(status) + R"(,"location":)" + json_text(location) + "}";
+}
+
+// Release hosts hand their files on to a storage host on another origin: the manifest and the
+// package follow there, and the package is still installed only when its signature verifies.
+TEST_F(UpdaterTest, TheManifestAndThePackageFollowARedirectToAStorageHost) {
+  UpdateServer storage(*authority_, folder.path() / "storage-routes.json");
+  const struct {
+    int status;
+    std::string signature;
+    std::string error;  // empty: installed
+  } cases[] = {
+      {302, key_->sign(package), ""},
+      {307, key_->sign(package), ""},
+      {302, key_->sign(other_file), "the update's signature does not match the downloaded file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.error);
+    write_file(target, "old program");
+    server.routes(R"({"/latest.json":)" +
+                  redirect_route(c.status, storage.url("/releases/latest.json")) +
+                  R"(,"/package":)" + redirect_route(c.status, storage.url("/blobs/7")) + "}");
+    storage.routes(R"({"/releases/latest.json":{"body":)" +
+                   json_text(manifest(newer_version(), c.signature)) + R"(},"/blobs/7":)" +
+                   package_file_route() + "}");
+    Updater updater(config());
+    const auto record = updater.check();
+    ASSERT_TRUE(record) << record.error();
+    const auto parsed = json::parse_value(*record);
+    ASSERT_TRUE(parsed && parsed->find("version")) << *record;
+    EXPECT_EQ(parsed->find("version")->as_string(), newer_version());
+
+    const auto done = updater.download_and_install(1, [](const DownloadEvent&) {});
+    if (c.error.empty()) {
+      ASSERT_TRUE(done) << done.error();
+      EXPECT_EQ(read_file(target), package_bytes);
+    } else {
+      ASSERT_FALSE(done);
+      EXPECT_EQ(done.error(), c.error);
+      EXPECT_EQ(read_file(target), "old program");
+    }
+  }
+}
+
+// A redirect never takes the manifest or the package out of https, not even to the same host.
+TEST_F(UpdaterTest, ARedirectToPlainHttpIsRefused) {
+  const auto in_the_clear = [&](std::string_view path) {
+    return "http://" + server.url(path).substr(std::strlen("https://"));
+  };
+  server.routes(R"({"/latest.json":)" + redirect_route(302, in_the_clear("/latest.json")) + "}");
+  const auto check = Updater(config()).check();
+  ASSERT_FALSE(check);
+  EXPECT_EQ(check.error(), "error following redirect for url (" + server.url("/latest.json") + ")");
+
+  serve(manifest(newer_version(), key_->sign(package)),
+        redirect_route(307, in_the_clear("/package")));
+  Updater updater(config());
+  ASSERT_TRUE(updater.check());
+  const auto download = updater.download_and_install(1, [](const DownloadEvent&) {});
+  ASSERT_FALSE(download);
+  EXPECT_EQ(download.error(), "error following redirect for url (" + server.url("/package") + ")");
   EXPECT_EQ(read_file(target), "old program");
 }
 
