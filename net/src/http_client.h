@@ -11,9 +11,10 @@
 
 // The blocking HTTP client that every request of the program goes through. Each call builds a
 // new client (a fresh libcurl handle and connection cache) and drops it before returning, so no
-// connection, cookie or credential outlives one request. Redirects are followed by default only
-// within the origin (scheme, host and port) the request was made to: neither its body nor its
-// answer ever passes through a peer it did not name.
+// connection, cookie or credential outlives one request. Redirects are followed only within the
+// origin (scheme, host and port) the request was made to, so that neither its body nor its
+// answer passes through a peer it did not name; only a request that carries no credential may
+// ask for a wider scope (RedirectScope).
 namespace qh::net {
 
 inline constexpr std::chrono::milliseconds kDefaultTimeLimit{20'000};
