@@ -101,7 +101,9 @@ void TlsServer::answer(int fd) {
       {
         std::lock_guard lock(mutex_);
         Received& request = received_.emplace_back();
-        request.head = head.substr(0, head.find("\r\n\r\n") + 2);
+        // Up to the last header's line end, as the plain server keeps it; all of a cut head.
+        const std::size_t end = head.find("\r\n\r\n");
+        request.head = end == std::string::npos ? head : head.substr(0, end + 2);
         request.method = request.head.substr(0, request.head.find(' '));
         request.target = std::string(target);
       }
