@@ -60,7 +60,7 @@ test('create, add, search, edit, 2FA codes, copy, delete, lock and unlock, sign-
   await page.getByLabel('Titel').fill('GitHub');
   await page.getByLabel('Benutzername').fill('octo');
   const passwordInput = page.getByLabel('Passwort', { exact: true });
-  await button('Generieren').click();
+  await button('Passwort generieren').click();
   await page.waitForFunction(() => document.querySelector('.pw-row input').value.length === 20, null, { timeout: DEADLINE });
   const generated = await passwordInput.inputValue();
   assert.equal(await passwordInput.getAttribute('type'), 'text');
@@ -110,7 +110,7 @@ test('create, add, search, edit, 2FA codes, copy, delete, lock and unlock, sign-
   await expectText(page.getByText(/^Keine 2FA-Codes/), 'Keine 2FA-Codes. Füge einen über „＋ 2FA" hinzu (otpauth-Link oder Secret).');
   await button('＋ 2FA hinzufügen').click();
   await page.getByLabel('otpauth-Link einfügen (optional)').fill(LINK);
-  await button('Übernehmen').click();
+  await button('otpauth-Link übernehmen').click();
   await expectText(page.locator('.toast'), 'otpauth übernommen');
   assert.equal(await page.getByLabel('Titel').inputValue(), 'ACME Co');
   assert.equal(await page.getByLabel('Secret (Base32)').inputValue(), SECRET);

@@ -165,6 +165,8 @@ test('the detail pane names each control by what it acts on, and its code copies
     ['PIN kopieren', '4711', 'Kopiert'],
     ['Feld 2 kopieren', 'frei', 'Kopiert'],
   ]) {
+    // A toast set while another shows goes with the other's time.
+    await toast.waitFor({ state: 'detached', timeout: DEADLINE });
     await page.evaluate(() => navigator.clipboard.writeText(''));
     await button(name).press('Enter');
     await toast.filter({ hasText: message }).waitFor({ timeout: DEADLINE });
@@ -199,6 +201,7 @@ test('the detail pane names each control by what it acts on, and its code copies
   assert.equal(read.live, false);
   const shownCode = async () => (await code.textContent()).trim().replace(' ', '');
   for (const key of ['Enter', ' ']) {
+    await toast.waitFor({ state: 'detached', timeout: DEADLINE });
     await page.evaluate(() => navigator.clipboard.writeText(''));
     const before = await shownCode();
     await code.press(key);
@@ -206,7 +209,6 @@ test('the detail pane names each control by what it acts on, and its code copies
     // The code shown when the key went down, or the next one when a period ended meanwhile.
     const copied = await clipboard();
     assert.ok([before, await shownCode()].includes(copied), `${key}: ${copied}`);
-    await toast.waitFor({ state: 'detached', timeout: DEADLINE });
   }
 
   // The 2FA card is read as its title, account and code, and described by the seconds left.

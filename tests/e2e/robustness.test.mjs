@@ -120,7 +120,7 @@ test('a native side that never answers leaves the unguarded controls usable', as
   await page.getByLabel('Titel').fill('Hängt');
   await button('Speichern').click();
   await page.waitForFunction(() => document.querySelector('.btn.primary.small')?.disabled, null, { timeout: DEADLINE });
-  await button('Generieren').click();
+  await button('Passwort generieren').click();
   await page.waitForFunction(() => document.querySelector('.pw-row input').value.length === 20, null, { timeout: DEADLINE });
   await button('Abbrechen').click();
   await page.locator('.row', { hasText: 'GitHub' }).click();
@@ -161,7 +161,7 @@ test('rejected deletes, generation and locks show nothing and change nothing', a
   await button('Löschen').click();
   await button('Sperren').click();
   await button('Bearbeiten').click();
-  await button('Generieren').click();
+  await button('Passwort generieren').click();
   await page.waitForFunction((n) => performance.getEntriesByType('resource').filter((r) => r.name.includes('/invoke/generate_password')).length >= n, 1, { timeout: DEADLINE });
   assert.deepEqual(refused, ['delete_item', 'lock_vault', 'generate_password']);
   assert.equal(await page.getByLabel('Passwort', { exact: true }).inputValue(), 'geheim');
