@@ -34,12 +34,14 @@ export function screenshotPath(name) {
   return join(screenshotFolder, name);
 }
 
-// A persistent context on a fresh profile folder: Chromium gets its own --user-data-dir.
-export function launchBrowser() {
+// A persistent context on a fresh profile folder: Chromium gets its own --user-data-dir. A view of
+// fewer CSS pixels at a higher device scale stands for the window at a larger desktop text size.
+export function launchBrowser({ viewport = WINDOW, deviceScaleFactor = 1 } = {}) {
   return chromium.launchPersistentContext(temporaryFolder('qh-chromium-'), {
     executablePath: '/usr/bin/chromium',
     headless: true,
-    viewport: WINDOW,
+    viewport,
+    deviceScaleFactor,
     args: [
       '--no-sandbox',
       '--disable-gpu',

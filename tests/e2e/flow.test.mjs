@@ -25,6 +25,7 @@ test('create, add, search, edit, 2FA codes, copy, delete, lock and unlock, sign-
   const shot = (name) => page.screenshot({ path: screenshotPath(name) });
   const errorLine = page.locator('.err');
   const button = (name) => page.getByRole('button', { name, exact: true });
+  const tab = (name) => page.getByRole('tab', { name, exact: true });
   const expectText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: DEADLINE });
   const visibleText = async (locator) => (await locator.textContent()).trim();
 
@@ -59,7 +60,7 @@ test('create, add, search, edit, 2FA codes, copy, delete, lock and unlock, sign-
   await page.getByLabel('Titel').fill('GitHub');
   await page.getByLabel('Benutzername').fill('octo');
   const passwordInput = page.getByLabel('Passwort', { exact: true });
-  await button('Generieren').click();
+  await button('Passwort generieren').click();
   await page.waitForFunction(() => document.querySelector('.pw-row input').value.length === 20, null, { timeout: DEADLINE });
   const generated = await passwordInput.inputValue();
   assert.equal(await passwordInput.getAttribute('type'), 'text');
@@ -105,11 +106,11 @@ test('create, add, search, edit, 2FA codes, copy, delete, lock and unlock, sign-
   await shot('vault.png');
 
   // A 2FA entry from an otpauth link; its title comes from the link's issuer.
-  await button('2FA').click();
+  await tab('2FA').click();
   await expectText(page.getByText(/^Keine 2FA-Codes/), 'Keine 2FA-Codes. Füge einen über „＋ 2FA" hinzu (otpauth-Link oder Secret).');
   await button('＋ 2FA hinzufügen').click();
   await page.getByLabel('otpauth-Link einfügen (optional)').fill(LINK);
-  await button('Übernehmen').click();
+  await button('otpauth-Link übernehmen').click();
   await expectText(page.locator('.toast'), 'otpauth übernommen');
   assert.equal(await page.getByLabel('Titel').inputValue(), 'ACME Co');
   assert.equal(await page.getByLabel('Secret (Base32)').inputValue(), SECRET);
@@ -137,7 +138,7 @@ test('create, add, search, edit, 2FA codes, copy, delete, lock and unlock, sign-
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), clicked);
 
   // Delete: a cancelled confirmation changes nothing; a confirmed one removes the entry.
-  await button('Tresor').click();
+  await tab('Tresor').click();
   await page.locator('.row', { hasText: 'Bank' }).click();
   await expectText(page.locator('.detail h2'), 'Bank');
   const dialogs = [];
@@ -155,7 +156,7 @@ test('create, add, search, edit, 2FA codes, copy, delete, lock and unlock, sign-
   assert.equal(sent.filter((name) => name === 'delete_item').length, 1);
 
   // Lock and unlock: a wrong password first, then the right one; tab and search are kept.
-  await button('2FA').click();
+  await tab('2FA').click();
   await search.fill('acme');
   await button('Sperren').click();
   const unlockField = page.getByPlaceholder('Master-Passwort', { exact: true });
@@ -179,7 +180,7 @@ test('create, add, search, edit, 2FA codes, copy, delete, lock and unlock, sign-
   const rejection = JSON.parse(await response.text());
   await button('☁ Mit Lumetra anmelden').waitFor({ timeout: DEADLINE });
   assert.equal(await button('☁ Mit Lumetra anmelden').isEnabled(), true);
-  await button('Tresor').click();
+  await tab('Tresor').click();
   await button('＋ Login').click();
   await expectText(errorLine, rejection);
   assert.equal(await visibleText(errorLine), rejection);

@@ -123,7 +123,7 @@ test('start-up asks is_unlocked first, then loads the open vault; the codes on s
 
   // The start-up round on the vault tab, where no code shows; then the "2FA" tab with the one
   // card: its code at once, and one call for it at each tick of the code timer.
-  const showCodes = (page) => page.getByRole('button', { name: '2FA', exact: true }).click();
+  const showCodes = (page) => page.getByRole('tab', { name: '2FA', exact: true }).click();
   assert.deepEqual(await commandsSent(host.url, 7, showCodes, 4), [
     'is_unlocked',
     'list_items',

@@ -83,7 +83,7 @@ test('hostile entry texts are shown as text and keep the layout', async (t) => {
   await page.screenshot({ path: screenshotPath('hostile-vault.png') });
 
   // The cards keep their columns; the long title ends in an ellipsis.
-  await page.getByRole('button', { name: '2FA', exact: true }).click();
+  await page.getByRole('tab', { name: '2FA', exact: true }).click();
   await page.locator('.totp-card').first().waitFor({ timeout: DEADLINE });
   const card = await overflow(page, '.totp-card');
   assert.ok(card.width >= 220 && card.right <= 1040, JSON.stringify(card));
@@ -107,6 +107,7 @@ test('a native side that never answers leaves the unguarded controls usable', as
   await host.call('lock_vault');
   const page = await openUnlocked(t, host);
   const button = (name) => page.getByRole('button', { name, exact: true });
+  const tab = (name) => page.getByRole('tab', { name, exact: true });
   await neverAnswer(page, 'sync_login', 'save_item');
 
   // A sign-in that waits for ever guards only itself.
@@ -119,14 +120,14 @@ test('a native side that never answers leaves the unguarded controls usable', as
   await page.getByLabel('Titel').fill('Hängt');
   await button('Speichern').click();
   await page.waitForFunction(() => document.querySelector('.btn.primary.small')?.disabled, null, { timeout: DEADLINE });
-  await button('Generieren').click();
+  await button('Passwort generieren').click();
   await page.waitForFunction(() => document.querySelector('.pw-row input').value.length === 20, null, { timeout: DEADLINE });
   await button('Abbrechen').click();
   await page.locator('.row', { hasText: 'GitHub' }).click();
   await page.locator('.detail h2', { hasText: 'GitHub' }).waitFor({ timeout: DEADLINE });
   await page.getByPlaceholder('Suchen …').fill('nichts');
   await page.getByText('Noch keine Einträge.').waitFor({ timeout: DEADLINE });
-  await button('2FA').click();
+  await tab('2FA').click();
   await page.getByText(/^Keine 2FA-Codes/).waitFor({ timeout: DEADLINE });
 
   // Locking works; the hung save still guards the unlock button, not the Enter key.
@@ -160,7 +161,7 @@ test('rejected deletes, generation and locks show nothing and change nothing', a
   await button('Löschen').click();
   await button('Sperren').click();
   await button('Bearbeiten').click();
-  await button('Generieren').click();
+  await button('Passwort generieren').click();
   await page.waitForFunction((n) => performance.getEntriesByType('resource').filter((r) => r.name.includes('/invoke/generate_password')).length >= n, 1, { timeout: DEADLINE });
   assert.deepEqual(refused, ['delete_item', 'lock_vault', 'generate_password']);
   assert.equal(await page.getByLabel('Passwort', { exact: true }).inputValue(), 'geheim');
@@ -211,7 +212,7 @@ test('many code cards: only the rows of cards in view are built, and the last on
   }
   await host.call('lock_vault');
   const page = await openUnlocked(t, host);
-  await page.getByRole('button', { name: '2FA', exact: true }).click();
+  await page.getByRole('tab', { name: '2FA', exact: true }).click();
   const cards = page.locator('.totp-card');
   await cards.first().waitFor({ timeout: DEADLINE });
   const built = await cards.count();
