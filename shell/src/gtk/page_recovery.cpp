@@ -5,6 +5,8 @@
 #include <chrono>
 #include <utility>
 
+#include "shell/src/ipc/origin.h"
+
 namespace qh::shell {
 
 PageRecovery::PageRecovery(WebKitWebView* view, std::string start_uri,
@@ -21,10 +23,19 @@ PageRecovery::~PageRecovery() {
   g_signal_handler_disconnect(view_, handler_id_);
 }
 
-void PageRecovery::on_terminated(WebKitWebView*, int, void* self_ptr) {
+void PageRecovery::renew() {
+  const char* uri = webkit_web_view_get_uri(view_);
+  renewal_uri_ = uri != nullptr && is_app_origin(uri) ? uri : start_uri_;
+  webkit_web_view_terminate_web_process(view_);
+}
+
+void PageRecovery::on_terminated(WebKitWebView*, int reason, void* self_ptr) {
   auto* self = static_cast<PageRecovery*>(self_ptr);
   if (self->on_lost_) self->on_lost_();
-  if (self->budget_.grant(ReloadBudget::Clock::now())) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !self->renewal_uri_.empty()) {
+    const std::string uri = std::exchange(self->renewal_uri_, {});
+    webkit_web_view_load_uri(self->view_, uri.c_str());
+  } else if (self->budget_.grant(ReloadBudget::Clock::now())) {
     webkit_web_view_load_uri(self->view_, self->start_uri_.c_str());
   } else if (self->on_give_up_) {
     self->on_give_up_();
