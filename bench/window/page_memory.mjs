@@ -107,10 +107,10 @@ async function runSession(session, s) {
   await session.click(button('Tresor'));
   await type(session, byPlaceholder('Suchen …'), s.search);
 
-  await session.click(button('Sperren'));
-  // A program whose lock ends the page's web process ends the driver's session with it: what
-  // its new page holds is searched right away.
+  // A program whose lock ends the page's web process ends the driver's session with it (the
+  // click's own script may be cut short): what its new page holds is searched right away.
   try {
+    await session.click(button('Sperren'));
     await session.find(heading('Entsperren'), 10_000);
   } catch {
     return { renewed: true };

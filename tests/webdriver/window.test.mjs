@@ -95,10 +95,11 @@ async function flow(t, { session, program: pid, data }) {
   await session.click(button('Speichern'));
   await session.find(row('Forum'));
 
+  // The lock ends the page's web process, and the driver's session with it (the click's own
+  // script may be cut short); a new one shows the unlock screen, which a program started anew
+  // on the folder opens with the password.
   const pages = webProcesses(pid);
-  await session.click(button('Sperren'));
-  // The lock ends the page's web process, and the driver's session with it; a new one shows the
-  // unlock screen, which a program started anew on the folder opens with the password.
+  await session.click(button('Sperren')).catch(() => {});
   await until('a new web process after the lock', async () => webProcesses(pid).some((page) => !pages.includes(page)), SLOW);
   await endProgram(pid);
   const again = await startProgram(t, data);
