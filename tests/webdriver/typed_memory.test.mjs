@@ -128,11 +128,19 @@ async function lockedSession(session, input, program) {
   const lockButton = await input.centreOf(button('Sperren'));
   const mainScreen = await settledPicture(place.display, 'the main screen', () => true);
   const pagesBefore = webProcesses(program);
+  // The window is watched from the click until the new page has painted: it never shows
+  // the toolkit's or the engine's white in between.
   const lockByHand = async (what) => {
     input.xdotool('mousemove', '--window', input.window, lockButton.x, lockButton.y);
     input.xdotool('click', '1');
-    await until(`a new web process after ${what}`, async () =>
-      webProcesses(program).some((pid) => !pagesBefore.includes(pid)), SLOW);
+    let lightest = 0;
+    const watch = () => (lightest = Math.max(lightest, whiteShare(windowPixels(place.display))));
+    await until(`a new web process after ${what}`, async () => {
+      watch();
+      return webProcesses(program).some((pid) => !pagesBefore.includes(pid));
+    }, SLOW);
+    for (let picture = 0; picture < 10; picture++) watch();
+    assert.ok(lightest < 0.05, `the window went white after ${what}: ${lightest} of its pixels`);
   };
   await lockByHand('the first lock');
   const unlockScreen = await settledPicture(place.display, 'the unlock screen', (now) => !sameScreen(now, mainScreen));
@@ -150,6 +158,15 @@ async function lockedSession(session, input, program) {
   pagesBefore.push(...webProcesses(program));
   await lockByHand('the second lock');
   await settledPicture(place.display, 'the unlock screen again', (now) => sameScreen(now, unlockScreen));
+}
+
+// The share of a picture's pixels that are near white: the page's text is a few percent at most.
+function whiteShare(pixels) {
+  let white = 0;
+  for (let i = 0; i < pixels.length; i += 3) {
+    if (pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] > 200) white++;
+  }
+  return white / (pixels.length / 3);
 }
 
 // The program's web processes (a process's command name is cut at 15 bytes).
