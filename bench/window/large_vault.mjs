@@ -58,12 +58,6 @@ async function unlockOnce(password) {
   };
 }
 
-async function lock() {
-  const { until, button } = window.bench;
-  (await until('the lock button', () => button('Sperren'))).click();
-  await until('the unlock screen', () => document.querySelector('input[placeholder="Master-Passwort"]'));
-}
-
 // Types `text` into the search field (or empties it) and waits for the frame that shows the list
 // that follows; checks that every row built matches.
 async function search(text) {
@@ -138,11 +132,17 @@ async function watchRefreshRuns(runs) {
 }
 
 async function measure(program) {
-  const window = await openWindow(program, { entries: ENTRIES, step: ENTRIES / WITH_CODE });
+  const open = () => openWindow(program, { entries: ENTRIES, step: ENTRIES / WITH_CODE });
+  let window = await open();
   try {
     const unlocks = [];
     for (let run = 0; run < UNLOCK_RUNS; ++run) {
-      if (run > 0) await window.session.evaluate(lock);
+      // A lock ends the page's web process and the driver's session with it: each unlock runs in
+      // a program started anew, as the page after a lock is a new one too.
+      if (run > 0) {
+        await window.close();
+        window = await open();
+      }
       unlocks.push(await window.session.evaluate(unlockOnce, PASSWORD));
     }
     const narrowed = [];

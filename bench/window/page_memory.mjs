@@ -5,7 +5,9 @@
 // every secret, each copy told by the mapping it lies in. Three searches: right after the lock,
 // after the page's engine has collected its garbage, and after the page has made as many new
 // texts again (which take the memory freed texts left). Prints its figures; checks nothing, as the
-// engine neither wipes what it frees nor lets the page ask for a collection.
+// engine neither wipes what it frees nor lets the page ask for a collection. A program whose lock
+// ends the page's web process ends the driver's session there: its session stops at the first
+// lock, and the new web process is searched once.
 //
 //   [QH_ROUNDS=N] node bench/window/page_memory.mjs PROGRAM [PROGRAM ...]   (the programs in turn, N times)
 import { randomBytes } from 'node:crypto';
@@ -105,8 +107,14 @@ async function runSession(session, s) {
   await session.click(button('Tresor'));
   await type(session, byPlaceholder('Suchen …'), s.search);
 
-  await session.click(button('Sperren'));
-  await session.find(heading('Entsperren'), SLOW);
+  // A program whose lock ends the page's web process ends the driver's session with it (the
+  // click's own script may be cut short): what its new page holds is searched right away.
+  try {
+    await session.click(button('Sperren'));
+    await session.find(heading('Entsperren'), 10_000);
+  } catch {
+    return { renewed: true };
+  }
   await type(session, byPlaceholder('Master-Passwort'), s.wrong_password);
   await session.click(button('Entsperren'));
   await session.find(`//p[contains(@class,'err')]`, SLOW);
@@ -115,6 +123,7 @@ async function runSession(session, s) {
   await session.find(button('Sperren'), SLOW);
   await session.click(button('Sperren'));
   await session.find(heading('Entsperren'), SLOW);
+  return { renewed: false };
 }
 
 // Work for the page's engine: many short-lived objects, so that it collects (a page has no
@@ -140,13 +149,17 @@ async function measure(program, display) {
   const session = await newSession(base, program, ['--automation']);
   const s = secrets();
   try {
-    await runSession(session, s);
+    const { renewed } = await runSession(session, s);
     await new Promise((done) => setTimeout(done, 1500));
     const [pid] = childrenOf(driver.pid).filter((child) => commandOf(child).startsWith('quillhaven'));
-    const [web] = descendantsOf(pid).filter((child) => commandOf(child).startsWith('WebKitWebProces'));
+    const web = descendantsOf(pid).filter((child) => commandOf(child).startsWith('WebKitWebProces')).at(-1);
     const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${web}/status`, 'utf8'))[1]);
     const stages = { 'after the lock': copiesByKind(searchMemory(web, s)) };
     const sizes = { 'after the lock': rss() };
+    if (renewed) {
+      process.kill(pid, 'SIGTERM');
+      return { stages, sizes };
+    }
     await churn(session, false);
     stages['after a collection'] = copiesByKind(searchMemory(web, s));
     sizes['after a collection'] = rss();
@@ -155,7 +168,7 @@ async function measure(program, display) {
     sizes['after new texts'] = rss();
     return { stages, sizes };
   } finally {
-    await session.close();
+    await session.close().catch(() => {});
     driver.kill('SIGTERM');
     rmSync(work, { recursive: true, force: true });
   }

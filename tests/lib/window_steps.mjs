@@ -2,7 +2,7 @@
 // display with a window manager and a German keyboard, the program started through
 // WebKitWebDriver, and the page's screens worked with the X server's own pointer and keyboard.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import { RealInput } from './real_input.mjs';
 import { button, byPlaceholder, heading, row } from './page_xpaths.mjs';
 import { until } from './poll.mjs';
+import { childrenOf, commandOf, descendantsOf } from './processes.mjs';
 import { literal, newSession, startDisplay, startDriver, windowPicture } from './webdriver.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -56,13 +57,61 @@ export async function openDisplay(prefix) {
 }
 
 // The program started on `display` with its data in `data`, its window taken by real input.
-// The driver and the program end with the test.
+// The driver and the program end with the test; the program is waited for, as the next one
+// needs the data folder's lock.
 export async function startProgram(t, { display, data }) {
   const { driver, base } = await startDriver({ ...process.env, DISPLAY: display, XDG_DATA_HOME: data });
   t.after(() => driver.kill('SIGTERM'));
   const session = await newSession(base, program, ['--automation']);
   t.after(() => session.close());
-  return { driver, session };
+  const [pid] = childrenOf(driver.pid).filter((child) => commandOf(child) === 'quillhaven');
+  assert.ok(pid, 'the driver started no program');
+  t.after(() => endProgram(pid));
+  return { driver, session, program: pid };
+}
+
+// Whether the process has ended (a child its parent has not reaped yet included).
+export function ended(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
+export async function endProgram(pid) {
+  try {
+    process.kill(pid, 'SIGTERM');
+  } catch {}
+  await until('the program ending', async () => ended(pid), SLOW);
+}
+
+// The program's web processes (a process's command name is cut at 15 bytes).
+export function webProcesses(program) {
+  return descendantsOf(program).filter((pid) => {
+    try {
+      return commandOf(pid).startsWith('WebKitWebProces');
+    } catch {
+      return false; // ended meanwhile
+    }
+  });
+}
+
+// Clicks "Sperren" and waits for the new web process that shows the unlock screen. The engine
+// ends the driver's session with the old one: from here on the page cannot be read.
+export async function lockByHand(input, program) {
+  const before = webProcesses(program);
+  await input.click(button('Sperren'));
+  await until('a new web process after the lock', async () => webProcesses(program).some((pid) => !before.includes(pid)), SLOW);
+}
+
+// The program ended and started again on the same display and folder, at its unlock screen with
+// a driver's session of its own: how a test goes on reading the page after a lock.
+export async function startAgain(t, place, previous) {
+  await endProgram(previous);
+  const started = await startProgram(t, place);
+  await started.session.find(heading('Entsperren'), SLOW);
+  return { ...started, input: await RealInput.attach(started.session, place.display) };
 }
 
 // Runs `steps`; when they fail, says where the window's last picture lies.

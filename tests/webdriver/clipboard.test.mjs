@@ -7,15 +7,17 @@
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/clipboard.test.mjs
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
+import { button, byPlaceholder, row } from '../lib/page_xpaths.mjs';
 import { until } from '../lib/poll.mjs';
 import {
   addLogin,
   copyPassword,
   createVault,
+  lockByHand,
   openDisplay,
   selectionText,
   SLOW,
+  startAgain,
   startProgram,
   typeInto,
   valueOf,
@@ -31,18 +33,18 @@ before(async () => {
 after(() => place?.close());
 
 test('the lock withdraws the copied password, and leaves another program’s text alone', async (t) => {
-  const { session } = await startProgram(t, place);
+  let { session, program } = await startProgram(t, place);
   const master = 'Schloss-Tür-Öl-8';
   const title = 'Bank Süd';
   const password = 'Kupfer-Zinn-93';
   await withPictureOnFailure(place, 'clipboard', async () => {
-    const input = await createVault(session, place.display, master);
+    let input = await createVault(session, place.display, master);
     await addLogin(session, input, title, password);
 
     await copyPassword(session, input, title, password);
-    await input.click(button('Sperren'));
-    await session.find(heading('Entsperren'));
+    await lockByHand(input, program);
     assert.equal(selectionText(place.display, 'clipboard'), '', 'the copied password is still served after the lock');
+    ({ session, program, input } = await startAgain(t, place, program));
 
     // The unlock screen's field typed, selected whole and typed over, twice: nothing of it goes
     // to PRIMARY, and the selection stays the page's, so that the new text replaces it.
@@ -64,8 +66,7 @@ test('the lock withdraws the copied password, and leaves another program’s tex
     await copyPassword(session, input, title, password);
     input.copyToClipboard('Einkaufsliste: Brot');
     await new Promise((done) => setTimeout(done, 300));
-    await input.click(button('Sperren'));
-    await session.find(heading('Entsperren'));
+    await lockByHand(input, program);
     assert.equal(selectionText(place.display, 'clipboard'), 'Einkaufsliste: Brot');
   });
 });

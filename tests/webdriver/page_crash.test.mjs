@@ -9,23 +9,25 @@
 // the vault file is whole.
 //
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/page_crash.test.mjs
-import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
 import { until } from '../lib/poll.mjs';
-import { childrenOf, commandOf, descendantsOf } from '../lib/processes.mjs';
 import { RealInput } from '../lib/real_input.mjs';
 import {
   addLogin,
   copyPassword,
   createVault,
+  ended,
+  lockByHand,
   openDisplay,
   sameScreen,
   selectionText,
   SLOW,
+  startAgain,
   startProgram,
   unlock,
+  webProcesses,
   windowPixels,
   withPictureOnFailure,
 } from '../lib/window_steps.mjs';
@@ -38,43 +40,6 @@ before(async () => {
 
 after(() => place?.close());
 
-function processOf(driver) {
-  const [program] = childrenOf(driver.pid).filter((child) => commandOf(child) === 'quillhaven');
-  assert.ok(program, 'no program under the driver');
-  return program;
-}
-
-// The program's web processes (a process's command name is cut at 15 bytes).
-function webProcesses(program) {
-  return descendantsOf(program).filter((pid) => {
-    try {
-      return commandOf(pid).startsWith('WebKitWebProces');
-    } catch {
-      return false; // ended meanwhile
-    }
-  });
-}
-
-// Whether the process has ended (a child its parent has not reaped yet included).
-function ended(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
-  } catch {
-    return true;
-  }
-}
-
-// The driver loses its session with the page and then leaves the program running: it is ended
-// here, and waited for, as the next test's program needs the data folder's lock.
-function endWithTest(t, program) {
-  t.after(async () => {
-    try {
-      process.kill(program, 'SIGTERM');
-    } catch {}
-    await until('the program ending', async () => ended(program));
-  });
-}
-
 function killWebProcesses(program) {
   const pids = webProcesses(program);
   assert.ok(pids.length > 0, 'no web process to kill');
@@ -82,19 +47,18 @@ function killWebProcesses(program) {
 }
 
 test('a killed web process locks the vault and brings the page back at the unlock screen', async (t) => {
-  const { driver, session } = await startProgram(t, place);
-  const program = processOf(driver);
-  endWithTest(t, program);
+  let { session, program } = await startProgram(t, place);
   const master = 'Absturz-Probe-Öl-7';
   const title = 'Werkstatt Nord';
   const password = 'Zahnrad-Kette-41';
   await withPictureOnFailure(place, 'page-crash', async () => {
-    const input = await createVault(session, place.display, master);
+    let input = await createVault(session, place.display, master);
     await addLogin(session, input, title, password);
+    // A lock's new web process is no crash: it counts against none of the page's reloads.
+    await lockByHand(input, program);
 
     // The two screens as they look, and where the unlock screen's field lies.
-    await input.click(button('Sperren'));
-    await session.find(heading('Entsperren'));
+    ({ session, program, input } = await startAgain(t, place, program));
     const field = await input.centreOf(byPlaceholder('Master-Passwort'));
     await new Promise((done) => setTimeout(done, 500));
     const unlockScreen = windowPixels(place.display);
@@ -125,14 +89,34 @@ test('a killed web process locks the vault and brings the page back at the unloc
   });
 });
 
-test('a page that keeps dying is not loaded for ever: the fourth death in a minute ends the program', async (t) => {
-  const { driver, session } = await startProgram(t, place);
-  const program = processOf(driver);
-  endWithTest(t, program);
+test('a page that keeps dying is not loaded for ever: the fourth death in a minute ends the program, locks not counted', async (t) => {
+  const { session, program } = await startProgram(t, place);
   await withPictureOnFailure(place, 'page-crash-loop', async () => {
     await session.find(heading('Entsperren'), SLOW);
     await new Promise((done) => setTimeout(done, 500));
     const unlockScreen = windowPixels(place.display);
+    const input = await RealInput.attach(session, place.display);
+    await unlock(session, input, 'Absturz-Probe-Öl-7', 'Werkstatt Nord');
+
+    // Three locks first, each with its new web process: none of them counts as a death.
+    const lockButton = await input.centreOf(button('Sperren'));
+    await lockByHand(input, program);
+    for (let lock = 2; lock <= 3; lock++) {
+      await until(`the unlock screen before lock ${lock}`, async () =>
+        sameScreen(windowPixels(place.display), unlockScreen), SLOW);
+      input.type('Absturz-Probe-Öl-7', 60);
+      input.key('Return');
+      await until(`the entry list before lock ${lock}`, async () =>
+        !sameScreen(windowPixels(place.display), unlockScreen), SLOW);
+      await new Promise((done) => setTimeout(done, 500));
+      const before = webProcesses(program);
+      input.xdotool('mousemove', '--window', input.window, lockButton.x, lockButton.y);
+      input.xdotool('click', '1');
+      await until(`a new web process after lock ${lock}`, async () =>
+        webProcesses(program).some((pid) => !before.includes(pid)), SLOW);
+    }
+    await until('the unlock screen after the locks', async () =>
+      sameScreen(windowPixels(place.display), unlockScreen), SLOW);
     for (let death = 1; death <= 3; death++) {
       const before = webProcesses(program);
       killWebProcesses(program);

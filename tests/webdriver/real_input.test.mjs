@@ -7,15 +7,17 @@
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/real_input.test.mjs
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
+import { button, byPlaceholder, row } from '../lib/page_xpaths.mjs';
 import { until } from '../lib/poll.mjs';
 import { totpAt } from '../lib/totp.mjs';
 import {
   byLabel,
   copyOf,
   createVault,
+  lockByHand,
   openDisplay,
   SLOW,
+  startAgain,
   startProgram,
   typeInto,
   valueOf,
@@ -33,16 +35,16 @@ after(() => place?.close());
 const errorLine = `//p[contains(@class,'err')]`;
 
 test('a person sets up a vault and uses it with the real pointer and keyboard', async (t) => {
-  const { session } = await startProgram(t, place);
-  await withPictureOnFailure(place, 'qh-real-input', () => flow(session));
+  const started = await startProgram(t, place);
+  await withPictureOnFailure(place, 'qh-real-input', () => flow(t, started));
 });
 
-async function flow(session) {
+async function flow(t, { session, program }) {
   const master = 'Tür-Schlüssel-Öl-42';
   const title = 'Bürokonto Öl ß';
 
   // Set-up: both fields typed, the second one's Enter creates the vault.
-  const input = await createVault(session, place.display, master);
+  let input = await createVault(session, place.display, master);
 
   // A login whose password comes from the generator.
   await input.click(button('＋ Login'));
@@ -84,9 +86,8 @@ async function flow(session) {
   );
 
   // Locked, then a wrong and the right master password.
-  await input.click(button('Sperren'));
-  await session.find(heading('Entsperren'));
-  await session.gone(row(title));
+  await lockByHand(input, program);
+  ({ session, input } = await startAgain(t, place, program));
   await typeInto(session, input, byPlaceholder('Master-Passwort'), 'Tür-Schlüssel-Öl-43');
   input.key('Return');
   assert.equal(await session.text(errorLine, SLOW), 'Falsches Master-Passwort.');

@@ -1,10 +1,14 @@
 // A session typed by a person, key by key with the X server's own keyboard (German layout) and
 // clicked with its pointer, through the page's own screens: a new vault (the master password
 // typed twice), a login with its password, note and a hidden field, a one-time code from a typed
-// otpauth link, the password shown, the codes' tab, a lock, a wrong and the right master
-// password, a lock. Three seconds later the window program's memory (every page it holds) must
-// hold none of the typed secrets; the page's web process is searched as well and what it still
-// holds is printed by kind. QH_MEMORY_AGAIN_AFTER=SECONDS searches both once more that much later.
+// otpauth link, the password shown and copied, the codes' tab and a code copied, a lock, a wrong
+// and the right master password, a lock. Three seconds later no process of the program's tree
+// (the program, each of its web processes, the network process) may hold any of the typed
+// secrets. QH_MEMORY_AGAIN_AFTER=SECONDS searches once more that much later.
+//
+// The engine ends a WebDriver session whose page's process ends, and a lock ends it: from the
+// first lock on, the screens are told apart by the window's picture on the X server, and the
+// unlock screen's field is typed into without a click, as it has the focus.
 //
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/typed_memory.test.mjs
 import { randomBytes } from 'node:crypto';
@@ -15,7 +19,7 @@ import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
 import { until } from '../lib/poll.mjs';
 import { childrenOf, commandOf, descendantsOf } from '../lib/processes.mjs';
 import { RealInput } from '../lib/real_input.mjs';
-import { byLabel, openDisplay, SLOW, startProgram } from '../lib/window_steps.mjs';
+import { byLabel, copyOf, openDisplay, sameScreen, SLOW, startProgram, windowPixels, withPictureOnFailure } from '../lib/window_steps.mjs';
 
 let place;
 
@@ -94,26 +98,86 @@ async function typedSession(session, input) {
   await input.click(row('Café'));
   await input.click(`(${button('Zeigen')})[1]`);
   await session.find(button('Verbergen'));
+  await input.click(copyOf('Passwort'));
+  await session.find(`//*[normalize-space()='Passwort kopiert']`);
   await input.click(button('2FA'));
-  await session.find(`//div[contains(@class,'totp-code') and not(contains(., '·'))]`, SLOW);
+  const card = `//button[contains(@class,'totp-card') and .//div[contains(@class,'totp-code') and not(contains(., '·'))]]`;
+  await session.find(card, SLOW);
+  await input.click(card);
+  await session.find(`//*[normalize-space()='Code kopiert']`);
+}
 
-  await input.click(button('Sperren'));
-  await session.find(heading('Entsperren'), SLOW);
-  await typeInto(session, input, byPlaceholder('Master-Passwort'), secret.wrong_password);
-  input.key('Return');
-  assert.equal(await session.text(`//p[contains(@class,'err')]`, SLOW), 'Falsches Master-Passwort.');
-  input.key('ctrl+a', 'BackSpace');
-  await until('the field emptied', async () => (await lengthOf(session, byPlaceholder('Master-Passwort'))) === 0, SLOW);
-  input.type(secret.master_password, 60);
-  await until(
-    'the master password typed again',
-    async () => (await lengthOf(session, byPlaceholder('Master-Passwort'))) === secret.master_password.length,
+// The window's picture once it has stopped changing and `wanted` holds for it.
+async function settledPicture(display, what, wanted) {
+  let last = windowPixels(display);
+  return until(
+    what,
+    async () => {
+      await new Promise((done) => setTimeout(done, 300));
+      const now = windowPixels(display);
+      const settled = sameScreen(last, now) && wanted(now);
+      last = now;
+      return settled && now;
+    },
     SLOW,
   );
+}
+
+// From the first lock on, with the driver's session gone: what the X server shows, and keys.
+async function lockedSession(session, input, program) {
+  const lockButton = await input.centreOf(button('Sperren'));
+  const mainScreen = await settledPicture(place.display, 'the main screen', () => true);
+  const pagesBefore = webProcesses(program);
+  // The window is watched from the click until the new page has painted: it never shows
+  // the toolkit's or the engine's white in between.
+  const lockByHand = async (what) => {
+    input.xdotool('mousemove', '--window', input.window, lockButton.x, lockButton.y);
+    input.xdotool('click', '1');
+    let lightest = 0;
+    const watch = () => (lightest = Math.max(lightest, whiteShare(windowPixels(place.display))));
+    await until(`a new web process after ${what}`, async () => {
+      watch();
+      return webProcesses(program).some((pid) => !pagesBefore.includes(pid));
+    }, SLOW);
+    for (let picture = 0; picture < 10; picture++) watch();
+    assert.ok(lightest < 0.05, `the window went white after ${what}: ${lightest} of its pixels`);
+  };
+  await lockByHand('the first lock');
+  const unlockScreen = await settledPicture(place.display, 'the unlock screen', (now) => !sameScreen(now, mainScreen));
+
+  // Typed without a click: the new page's field has the focus.
+  input.type(secret.wrong_password, 60);
   input.key('Return');
-  await session.find(button('Sperren'), SLOW);
-  await input.click(button('Sperren'));
-  await session.find(heading('Entsperren'), SLOW);
+  await new Promise((done) => setTimeout(done, 2000));
+  assert.ok(!sameScreen(windowPixels(place.display), mainScreen), 'a wrong password opened the vault');
+  input.key('ctrl+a', 'BackSpace');
+  input.type(secret.master_password, 60);
+  input.key('Return');
+  await settledPicture(place.display, 'the main screen after unlocking', (now) => !sameScreen(now, unlockScreen));
+
+  pagesBefore.push(...webProcesses(program));
+  await lockByHand('the second lock');
+  await settledPicture(place.display, 'the unlock screen again', (now) => sameScreen(now, unlockScreen));
+}
+
+// The share of a picture's pixels that are near white: the page's text is a few percent at most.
+function whiteShare(pixels) {
+  let white = 0;
+  for (let i = 0; i < pixels.length; i += 3) {
+    if (pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] > 200) white++;
+  }
+  return white / (pixels.length / 3);
+}
+
+// The program's web processes (a process's command name is cut at 15 bytes).
+function webProcesses(program) {
+  return descendantsOf(program).filter((pid) => {
+    try {
+      return commandOf(pid).startsWith('WebKitWebProces');
+    } catch {
+      return false; // ended meanwhile
+    }
+  });
 }
 
 function report(what, result) {
@@ -125,33 +189,44 @@ function report(what, result) {
   if (Object.keys(lines).length === 0) console.log('  none of the secrets');
 }
 
-test('three seconds after a lock the window program holds nothing of what a person typed', async (t) => {
+test('three seconds after a lock no process of the program holds anything of what a person typed', async (t) => {
   const { driver, session } = await startProgram(t, place);
   await session.find(heading('Vault einrichten'), SLOW);
   const input = await RealInput.attach(session, place.display);
-
-  await typedSession(session, input);
-  await new Promise((done) => setTimeout(done, 3000));
-
   const [pid] = childrenOf(driver.pid).filter((child) => commandOf(child) === 'quillhaven');
   assert.ok(pid, 'the driver started no program');
-  const pages = () => descendantsOf(pid).filter((child) => commandOf(child).startsWith('WebKitWebProces'));
+  // The driver loses its session at the lock and leaves the program running.
+  t.after(() => {
+    try {
+      process.kill(pid, 'SIGTERM');
+    } catch {}
+  });
+
+  await withPictureOnFailure(place, 'typed-memory', async () => {
+    await typedSession(session, input);
+    await lockedSession(session, input, pid);
+  });
+  await new Promise((done) => setTimeout(done, 3000));
+
+  const tree = () => [
+    ['the window program', pid],
+    ...descendantsOf(pid)
+      .filter((child) => commandOf(child).startsWith('WebKit'))
+      .map((child) => [`${commandOf(child)} ${child}`, child]),
+  ];
   const searches = [['3 s after the lock', 0]];
   const again = Number(process.env.QH_MEMORY_AGAIN_AFTER ?? 0);
   if (again > 0) searches.push([`${3 + again} s after the lock`, again]);
-  let first;
+  const found = [];
   for (const [when, wait] of searches) {
     await new Promise((done) => setTimeout(done, wait * 1000));
-    const native = searchMemory(pid, secret);
-    first ??= native;
-    report(`the window program, ${when}`, native);
-    // Printed, not checked: the page's engine keeps some of the typed texts, in blocks it freed
-    // without overwriting them and as live strings, which the page cannot make it let go of.
-    for (const web of pages()) report(`the page's web process ${web}, ${when}`, searchMemory(web, secret));
+    const processes = tree();
+    assert.ok(processes.some(([what]) => what.startsWith('WebKitWebProces')), 'no web process to search');
+    for (const [what, process] of processes) {
+      const result = searchMemory(process, secret);
+      report(`${what}, ${when}`, result);
+      for (const { name } of result.found) found.push(`${name} in ${what}, ${when}`);
+    }
   }
-  assert.deepEqual(
-    first.found.map(({ name }) => name),
-    [],
-    'typed secrets survive the lock in the window program',
-  );
+  assert.deepEqual(found, [], 'typed secrets survive the lock');
 });

@@ -11,7 +11,10 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
+import { until } from '../lib/poll.mjs';
+import { childrenOf, commandOf } from '../lib/processes.mjs';
 import { literal, newSession, startDriver, startDisplay, windowPicture } from '../lib/webdriver.mjs';
+import { endProgram, webProcesses } from '../lib/window_steps.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const program = resolve(process.env.QH_PROGRAM ?? join(root, 'out', 'dev', 'bin', 'quillhaven'));
@@ -34,14 +37,21 @@ after(() => {
 });
 
 // A driver whose program sees a fresh data folder; the session's window is the program's own.
-async function startProgram(t) {
-  const data = mkdtempSync(join(tmpdir(), 'qh-webdriver-data-'));
-  temporaryFolders.push(data);
+// On a new data folder unless one is given.
+async function startProgram(t, data = newFolder()) {
   const { driver, base } = await startDriver({ ...process.env, DISPLAY: display, XDG_DATA_HOME: data });
   t.after(() => driver.kill('SIGTERM'));
   const session = await newSession(base, program, ['--automation']);
   t.after(() => session.close());
-  return session;
+  const [pid] = childrenOf(driver.pid).filter((child) => commandOf(child) === 'quillhaven');
+  t.after(() => endProgram(pid));
+  return { session, program: pid, data };
+}
+
+function newFolder() {
+  const data = mkdtempSync(join(tmpdir(), 'qh-webdriver-data-'));
+  temporaryFolders.push(data);
+  return data;
 }
 
 function keep(name, png) {
@@ -57,9 +67,9 @@ const byLabel = (text) => `//input[@id=//label[normalize-space()=${literal(text)
 const SLOW = 60_000;
 
 test('create a vault, add a login, lock, unlock: the login is listed again', async (t) => {
-  const session = await startProgram(t);
+  const started = await startProgram(t);
   try {
-    await flow(session);
+    await flow(t, started);
   } catch (error) {
     // A failed flow leaves the window's last picture behind to look at.
     keep('failed.png', windowPicture(display, 'Quillhaven'));
@@ -67,7 +77,7 @@ test('create a vault, add a login, lock, unlock: the login is listed again', asy
   }
 });
 
-async function flow(session) {
+async function flow(t, { session, program: pid, data }) {
   assert.equal(session.capabilities.browserName, 'Quillhaven');
   assert.equal(await session.url(), 'quillhaven://localhost/index.html');
   const password = 'Korrekt-Pferd-Batterie';
@@ -85,14 +95,19 @@ async function flow(session) {
   await session.click(button('Speichern'));
   await session.find(row('Forum'));
 
-  await session.click(button('Sperren'));
-  await session.find(heading('Entsperren'));
-  await session.gone(row('Forum'));
-
-  await session.type(byPlaceholder('Master-Passwort'), password);
-  await session.click(button('Entsperren'));
+  // The lock ends the page's web process, and the driver's session with it (the click's own
+  // script may be cut short); a new one shows the unlock screen, which a program started anew
+  // on the folder opens with the password.
+  const pages = webProcesses(pid);
+  await session.click(button('Sperren')).catch(() => {});
+  await until('a new web process after the lock', async () => webProcesses(pid).some((page) => !pages.includes(page)), SLOW);
+  await endProgram(pid);
+  const again = await startProgram(t, data);
+  await again.session.find(heading('Entsperren'), SLOW);
+  await again.session.type(byPlaceholder('Master-Passwort'), password);
+  await again.session.click(button('Entsperren'));
   const subtitle = `${row('Forum')}//*[contains(@class,'row-sub')]`;
-  assert.equal(await session.text(subtitle, SLOW), 'ada');
+  assert.equal(await again.session.text(subtitle, SLOW), 'ada');
 
   const png = windowPicture(display, 'Quillhaven');
   assert.equal(png.subarray(1, 4).toString(), 'PNG');

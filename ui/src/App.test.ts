@@ -34,7 +34,10 @@ function renderWith(answers: Record<string, Answer>) {
   });
   const target = document.createElement('div');
   document.body.append(target);
-  const app = mount(App, { target, context: pageContext(new PageState()) });
+  // No new page takes over at a lock here (as served by devhost): this page shows the unlock
+  // screen itself.
+  const noRenewal = { leave: () => false, take: () => null };
+  const app = mount(App, { target, context: pageContext(new PageState(undefined, noRenewal)) });
   const text = (selector: string) => target.querySelector(selector)?.textContent?.trim();
   return { target, posted, text, flushSync, destroy: () => unmount(app) };
 }

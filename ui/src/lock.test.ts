@@ -157,7 +157,10 @@ async function session(native: ReturnType<typeof nativeSide>) {
   Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: async () => {} } });
   const target = document.createElement('div');
   document.body.append(target);
-  mount(App, { target, context: pageContext(new PageState()) });
+  // The page's own letting go, as served by devhost: in the window a new web process takes over
+  // from it as well, which this test does not look at.
+  const noRenewal = { leave: () => false, take: () => null };
+  mount(App, { target, context: pageContext(new PageState(undefined, noRenewal)) });
 
   const { button, labelled, type } = controlsOf(target);
   const click = async (label: string) => {

@@ -33,7 +33,6 @@ void run(const StartOptions& options) {
   // run() never returns, so the services live as long as every task that uses them.
   Services services;
   services.sign_in.open_url = desktop_opener();
-  services.after_lock = shell::withdraw_page_copies;
   builder.invoke_handler(
       [&state, &services](shell::Call& call) { return dispatch_command(call, state, services); });
   // A new page starts at the unlock screen: the vault the lost page had open is locked as the
@@ -69,6 +68,12 @@ void run(const StartOptions& options) {
 
   auto app = builder.build(std::move(context));
   if (!app) shell::fatal("error while running the Quillhaven application: " + app.error());
+  // The engine keeps what a page showed and was typed into it, in memory the page cannot clear:
+  // after a lock the page starts again in a new web process, and the old one's memory goes.
+  services.after_lock = [raw = app->get()] {
+    shell::withdraw_page_copies();
+    raw->renew_pages();
+  };
   (*app)->run([](shell::RunEvent) {});
 }
 

@@ -183,6 +183,10 @@ WebKitWebView* App::main_web_view() const {
   return impl_->windows.empty() ? nullptr : impl_->windows.front()->web_view();
 }
 
+void App::renew_pages() {
+  for (const auto& window : impl_->windows) window->renew_page();
+}
+
 const AppContext& App::context() const {
   return impl_->context;
 }

@@ -92,6 +92,8 @@ class App final : public PluginHost {
 
   GtkWindow* main_window() const;
   WebKitWebView* main_web_view() const;
+  // Gives every window's page a new web process (WebWindow::renew_page).
+  void renew_pages();
 
   const AppContext& context() const override;
   const Scope* global_scope(std::string_view plugin) const override;

@@ -101,6 +101,11 @@ WebWindow::~WebWindow() {
   g_object_unref(window_);
 }
 
+void WebWindow::renew_page() {
+  g_idle_add_once([](void* recovery) { static_cast<PageRecovery*>(recovery)->renew(); },
+                  recovery_.get());
+}
+
 int WebWindow::on_decide_policy(WebKitWebView*, void* decision_ptr, int type, void* self_ptr) {
   auto* self = static_cast<WebWindow*>(self_ptr);
   auto* decision = static_cast<WebKitPolicyDecision*>(decision_ptr);

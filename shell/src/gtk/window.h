@@ -53,6 +53,10 @@ class WebWindow {
   WebKitWebView* web_view() const { return web_view_; }
   const std::string& label() const { return label_; }
 
+  // Ends the page's web process and shows the page's present address in a new one, at the next
+  // idle turn of the main loop: a command that asks for it has answered by then.
+  void renew_page();
+
  private:
   static int on_decide_policy(WebKitWebView*, void* decision, int type, void* self);
   static int on_close_request(GtkWindow*, void* self);

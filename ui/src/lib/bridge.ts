@@ -156,3 +156,41 @@ export function deliverChannelMessage(id: number, message: unknown): void {
 
 (globalThis as { __QH_CHANNEL__?: typeof deliverChannelMessage }).__QH_CHANNEL__ =
   deliverChannelMessage;
+
+// The lock's hand-over from one page to the next. In the desktop window the native side ends the
+// page's web process when the vault is locked and loads the page's address anew, fragment and
+// all: what the old page leaves there is what the new one starts with. devhost renews nothing,
+// and its page goes to the unlock screen itself.
+export interface AddressHost {
+  webkit?: BridgeHost['webkit'];
+  location: { hash: string; pathname: string; search: string };
+  history: { replaceState(data: unknown, unused: string, url: string): void };
+}
+
+const KEPT = 'kept';
+
+export function createLockHandOver(host: AddressHost) {
+  return {
+    // Puts `kept` into the address the new page is loaded from; false when no new page comes.
+    leave(kept: string): boolean {
+      if (!host.webkit?.messageHandlers?.ipc) return false;
+      host.history.replaceState(null, '', '#' + new URLSearchParams({ [KEPT]: kept }).toString());
+      return true;
+    },
+    // What the page before this one left, taken out of the address: a reload afterwards (after a
+    // crash of its web process) starts from nothing.
+    take(): string | null {
+      const fields = new URLSearchParams(host.location.hash.replace(/^#/, ''));
+      const kept = fields.get(KEPT);
+      if (kept === null) return null;
+      fields.delete(KEPT);
+      const rest = fields.toString();
+      host.history.replaceState(null, '', host.location.pathname + host.location.search + (rest ? '#' + rest : ''));
+      return kept;
+    },
+  };
+}
+
+export type LockHandOver = ReturnType<typeof createLockHandOver>;
+
+export const lockHandOver: LockHandOver = createLockHandOver(globalThis as unknown as AddressHost);

@@ -3,11 +3,13 @@
 // tear-down.
 import { Account } from './account.svelte';
 import { api as defaultApi, type Api } from './api';
+import { lockHandOver as defaultHandOver, type LockHandOver } from './bridge';
 import { Codes } from './codes.svelte';
 import { Editor } from './editor.svelte';
 import { Entries } from './entries.svelte';
 import { Feedback, errorText } from './feedback.svelte';
 import { Gate } from './gate.svelte';
+import { keptState, parseKept, restoreKept } from './kept-through-lock';
 import { Update } from './update.svelte';
 
 export type Screen = 'loading' | 'create' | 'unlock' | 'app';
@@ -31,7 +33,10 @@ export class PageState {
   // to a vault that is closed, and is dropped (see `stillOpen`).
   private locks = 0;
 
-  constructor(readonly api: Api = defaultApi) {
+  constructor(
+    readonly api: Api = defaultApi,
+    private readonly handOver: LockHandOver = defaultHandOver,
+  ) {
     this.entries = new Entries(this);
     this.editor = new Editor(this);
     this.gate = new Gate(this);
@@ -59,25 +64,34 @@ export class PageState {
 
   // The page keeps nothing of the vault through a lock: every reference to its content is let go,
   // so that the engine can collect it, and answers still on their way are dropped when they come.
-  // Tab, search, error, the generator, the account and the update state stay.
+  // Tab, search, error, the generator, the account and the update state stay. In the desktop
+  // window the page itself does not stay: once the vault is locked its web process ends and a
+  // new page, with what this one kept, shows the unlock screen. Until then this one shows what it
+  // showed, so that no unlock field appears here that the new page would take away.
   async onLock(): Promise<void> {
+    const renewed = this.handOver.leave(JSON.stringify(keptState(this)));
     try {
       await this.api.lockVault();
     } catch {
       return;
     }
     this.locks++;
+    if (renewed) return;
     this.entries.forget();
     this.editor.forget();
     this.codes.codes = {};
     this.screen = 'unlock';
   }
 
-  // Start-up when the page is mounted: choose the first screen, start the code refresh, and
-  // look for an update once without waiting for it.
+  // Start-up when the page is mounted: take over what a page before it kept through a lock,
+  // choose the first screen, start the code refresh, and look for an update once without
+  // waiting for it.
   async start(): Promise<void> {
     document.title = 'Quillhaven';
     const teardowns = this.teardowns;
+    const kept = this.handOver.take();
+    const restored = kept === null ? null : parseKept(kept);
+    if (restored) restoreKept(this, restored);
     try {
       if (await this.api.isUnlocked()) {
         await this.enterApp();
@@ -90,7 +104,8 @@ export class PageState {
     }
     if (teardowns !== this.teardowns) return;
     this.codes.startTimer();
-    this.update.checkForUpdate();
+    // A page that takes over from a locked one has the update its first page found.
+    if (!restored) this.update.checkForUpdate();
   }
 
   stop(): void {
