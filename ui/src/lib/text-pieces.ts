@@ -1,0 +1,26 @@
+// A long text cut into pieces for showing: the engine lays a block of text out in a time that
+// grows faster than its length (a note of 1 MB in one block takes seconds), while many small
+// blocks of the same text take a fraction of that. Joined, the pieces are the text.
+
+export const PIECE_LENGTH = 8192;
+
+// Each piece ends after a line break where one lies in the second half of its room, else after
+// a space there, else at its full length (never between the two halves of a surrogate pair).
+export function textPieces(text: string, length = PIECE_LENGTH): string[] {
+  const pieces: string[] = [];
+  let from = 0;
+  while (text.length - from > length) {
+    const room = text.slice(from, from + length);
+    let end = room.lastIndexOf('\n') + 1;
+    if (end <= length / 2) end = room.lastIndexOf(' ') + 1;
+    if (end <= length / 2) {
+      end = length;
+      const last = room.charCodeAt(length - 1);
+      if (last >= 0xd800 && last <= 0xdbff) end -= 1;
+    }
+    pieces.push(room.slice(0, end));
+    from += end;
+  }
+  pieces.push(text.slice(from));
+  return pieces;
+}
