@@ -1,6 +1,5 @@
-// A long text cut into pieces for showing: the engine lays a block of text out in a time that
-// grows faster than its length (a note of 1 MB in one block takes seconds), while many small
-// blocks of the same text take a fraction of that. Joined, the pieces are the text.
+// A long text cut into pieces for showing, so that the engine need lay out only the pieces in
+// view: a note of 1 MB laid out whole takes it seconds. Joined, the pieces are the text.
 
 export const PIECE_LENGTH = 8192;
 
