@@ -1,13 +1,10 @@
 // Entry texts that carry direction controls and zero-width characters, as a vault received by sync
 // may: everywhere the page shows them they show as marks, each value isolated, while copying,
 // the editor's fields and the save keep every code point.
-import { flushSync, mount, unmount } from 'svelte';
+import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { controlsOf } from '../test-support/controls';
-import { stubResizeObserver } from '../test-support/window';
-import App from './App.svelte';
-import { pageContext } from './lib/page-context';
-import { PageState } from './lib/state.svelte';
+import { type Answer, mountPage } from '../test-support/page';
 import type { Item, ItemSummary } from './lib/types';
 
 vi.setConfig({ testTimeout: 60_000 });
@@ -64,9 +61,8 @@ const listing: ItemSummary[] = [
 function renderVault() {
   const saved: Item[] = [];
   const copied: string[] = [];
-  stubResizeObserver();
   vi.stubGlobal('navigator', { clipboard: { writeText: async (text: string) => void copied.push(text) } });
-  const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
+  const answers: Record<string, Answer> = {
     is_unlocked: () => true,
     list_items: () => listing,
     sync_status: () => ({ connected: false, name: '', sub: '', last_revision: 0 }),
@@ -77,21 +73,8 @@ function renderVault() {
       return 'h1';
     },
   };
-  vi.stubGlobal('webkit', {
-    messageHandlers: {
-      ipc: {
-        postMessage: async (text: string) => {
-          const { cmd, payload } = JSON.parse(text);
-          if (!answers[cmd]) throw new Error(JSON.stringify(`Command ${cmd} not found`));
-          return JSON.stringify(await answers[cmd](payload));
-        },
-      },
-    },
-  });
-  const target = document.createElement('div');
-  document.body.append(target);
-  const app = mount(App, { target, context: pageContext(new PageState()) });
-  return { target, saved, copied, destroy: () => unmount(app) };
+  const { target, destroy } = mountPage(answers);
+  return { target, saved, copied, destroy };
 }
 
 // The text an element shows, with each value it holds checked to sit in an isolate of its own.
