@@ -1,4 +1,5 @@
-// A note of 1 MB in the real window, once on one line and once on many lines. Two waits a user has:
+// A note of 1 MB in the real window: on one line of words, on one line without a space, and on many
+// lines. Two waits a user has:
 //   - from the click on the note's row to the frame that shows it in the detail pane;
 //   - from the click on "Bearbeiten" to the frame that shows the editor with the whole note in its
 //     text area.
@@ -32,8 +33,10 @@ function noteText(lineLength) {
   return text.slice(0, NOTE_LENGTH);
 }
 
+// A key or a certificate pasted without its line breaks is one line without a space at all.
 const NOTES = [
   { title: 'Eine Zeile', text: noteText(0) },
+  { title: 'Eine Zeile ohne Leerzeichen', text: 'QmFzZTY0IG9kZXIgbGFuZ2VyIFNjaGzDvHNzZWw'.repeat(NOTE_LENGTH / 32).slice(0, NOTE_LENGTH) },
   { title: 'Viele Zeilen', text: noteText(72) },
 ];
 
@@ -46,14 +49,14 @@ async function saveNote(title, text) {
   Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, text);
   area.dispatchEvent(new Event('input', { bubbles: true }));
   button('Speichern').click();
-  await until('the saved note', () => button('Bearbeiten') && document.querySelector('.detail h2')?.textContent.includes(title), 120_000);
+  await until('the saved note', () => button('Bearbeiten') && document.querySelector('.detail h2')?.textContent.endsWith(' ' + title), 120_000);
 }
 
 // One run for the note titled `title`: the other entry first, so the pane changes; then the
 // note's row, timed to its painted detail pane; then "Bearbeiten", timed to the painted editor.
 async function openNote(title, length) {
   const { until, painted, button } = window.bench;
-  const rowOf = (text) => [...document.querySelectorAll('.list .row')].find((r) => r.querySelector('.row-title').textContent.includes(text));
+  const rowOf = (text) => [...document.querySelectorAll('.list .row')].find((r) => r.querySelector('.row-title').textContent === text);
   const other = await until('the other entry', () => [...document.querySelectorAll('.list .row')].find((r) => !/Zeile/.test(r.textContent)));
   other.click();
   await until('the other entry shown', () => !/Zeile/.test(document.querySelector('.detail h2')?.textContent ?? 'Zeile'), 60_000);
@@ -78,7 +81,7 @@ async function openNote(title, length) {
   stall();
   const clicked = performance.now();
   row.click();
-  await until('the note in the detail pane', () => document.querySelector('.detail h2')?.textContent.includes(title) && document.querySelector('.detail .note'), 60_000);
+  await until('the note in the detail pane', () => document.querySelector('.detail h2')?.textContent.endsWith(' ' + title) && document.querySelector('.detail .note'), 60_000);
   const shownFrame = await painted();
   const shown = { painted: shownFrame - clicked, stall: stall() };
 
@@ -126,7 +129,7 @@ const results = await measurePrograms({
       console.log(`      longest time the page did not answer: ${summary(r[title].map((run) => run.opened.stall))}`);
     }
   },
-  heading: 'medians: one line shown / opened, many lines shown / opened',
+  heading: `medians, shown / opened: ${NOTES.map((n) => n.title).join(', ')}`,
   brief(r) {
     return figures(r)
       .map((f) => `${f.shown.toFixed(0)} / ${f.opened.toFixed(0)} ms`)
