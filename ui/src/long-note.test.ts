@@ -46,6 +46,8 @@ describe('a long note', () => {
     button('Bearbeiten').click();
     flushSync();
     expect(labelled('Notiz').value).toBe(NOTE);
+    // The line without a space runs on instead of wrapping, which the engine lays out far faster.
+    expect(labelled('Notiz').getAttribute('wrap')).toBe('off');
     button('Speichern').click();
     await until(() => expect(saved).toHaveLength(1));
     expect(saved[0].note).toBe(NOTE);
