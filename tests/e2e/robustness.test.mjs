@@ -59,7 +59,9 @@ test('hostile entry texts are shown as text and keep the layout', async (t) => {
   const page = await openUnlocked(t, host);
   await page.waitForFunction((n) => document.querySelectorAll('.row').length === n, HOSTILE_TITLES.length + 1, { timeout: DEADLINE });
   const shown = await page.locator('.row-title').allTextContents();
-  assert.deepEqual([...shown].sort(), [...HOSTILE_TITLES, LONG].sort());
+  // The direction controls show as marks of their code points.
+  const marked = HOSTILE_TITLES.map((title) => title.replace(/[\u200F\u202C\u202E]/g, (c) => `<U+${c.charCodeAt(0).toString(16).toUpperCase()}>`));
+  assert.deepEqual([...shown].sort(), [...marked, LONG].sort());
   assert.equal(await page.title(), 'Quillhaven');
   assert.equal(await page.locator('.app script, .app img').count(), 0);
 

@@ -132,12 +132,14 @@ describe('entry texts from the vault', () => {
     await until(() => expect(view.target.querySelectorAll('.row')).toHaveLength(4));
     const titles = [...view.target.querySelectorAll('.row-title')].map((e) => e.textContent);
     const subs = [...view.target.querySelectorAll('.row-sub')].map((e) => e.textContent);
-    expect(titles).toEqual(hostile);
-    expect(subs).toEqual(hostile);
+    // The override and its end show as marks of their code points, the rest as it is.
+    const shown = hostile.map((t) => t.replace('\u202e', '<U+202E>').replace('\u202c', '<U+202C>'));
+    expect(titles).toEqual(shown);
+    expect(subs).toEqual(shown);
 
     (view.target.querySelector('.row') as HTMLButtonElement).click();
     await until(() => expect(view.text('h2')).toBe('🔑 ' + hostile[1]));
-    expect(view.target.querySelector('.val.mono, .val .mono')!.textContent).toBe(hostile[2]);
+    expect(view.target.querySelector('.val.mono, .val .mono')!.textContent).toBe(shown[2]);
     expect(view.target.querySelector('.note')!.textContent).toBe(hostile[0]);
     expect(view.target.querySelectorAll('script, img, b')).toHaveLength(0);
     expect((window as { __owned?: number }).__owned).toBeUndefined();

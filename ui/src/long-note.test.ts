@@ -1,0 +1,56 @@
+// A long note in the detail pane and the editor: shown in pieces with its line breaks, while the
+// editor's field and the save hold the whole note, character for character.
+import { flushSync } from 'svelte';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { controlsOf } from '../test-support/controls';
+import { mountPage } from '../test-support/page';
+import { newItem } from './lib/items';
+import type { Item } from './lib/types';
+
+vi.setConfig({ testTimeout: 60_000 });
+const until = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+
+// About 200,000 characters on many lines, one line among them long and without a space, and
+// characters outside the Basic Multilingual Plane across the places a piece might end.
+const NOTE = Array.from({ length: 6000 }, (_, i) => `Zeile ${i}: Schlüssel 😀 ${'x'.repeat(i % 40)}\n`).join('') + 'y'.repeat(30_000) + '🔑'.repeat(5000);
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  document.body.innerHTML = '';
+});
+
+describe('a long note', () => {
+  it('shows whole in pieces and is edited and saved whole', async () => {
+    const entry: Item = { ...newItem('note'), id: 'n1', title: 'Lang', note: NOTE, created_at: 1, updated_at: 2 };
+    const saved: Item[] = [];
+    const view = mountPage({
+      is_unlocked: () => true,
+      list_items: () => [{ id: 'n1', kind: 'note', title: 'Lang', subtitle: '', favorite: false, has_totp: false }],
+      sync_status: () => ({ connected: false, name: '', sub: '', last_revision: 0 }),
+      get_item: () => structuredClone(entry),
+      save_item: ({ item }) => {
+        saved.push(item as Item);
+        return 'n1';
+      },
+    });
+    const { button, labelled } = controlsOf(view.target);
+    await until(() => expect(view.target.querySelector('.list .row')).not.toBeNull());
+    (view.target.querySelector('.list .row') as HTMLButtonElement).click();
+    await until(() => expect(view.target.querySelector('.detail .note')).not.toBeNull());
+    const pieces = [...view.target.querySelectorAll('.detail .note-text > div')].map((p) => p.textContent!);
+    expect(pieces.length).toBeGreaterThan(10);
+    expect(pieces.join('')).toBe(NOTE);
+    // No piece begins with the second half of a character cut in two.
+    expect(pieces.every((p) => !/^[\udc00-\udfff]/.test(p))).toBe(true);
+
+    button('Bearbeiten').click();
+    flushSync();
+    expect(labelled('Notiz').value).toBe(NOTE);
+    // The line without a space runs on instead of wrapping, which the engine lays out far faster.
+    expect(labelled('Notiz').getAttribute('wrap')).toBe('off');
+    button('Speichern').click();
+    await until(() => expect(saved).toHaveLength(1));
+    expect(saved[0].note).toBe(NOTE);
+    view.destroy();
+  });
+});
