@@ -3,7 +3,7 @@
 # process id is given, through the desktop's accessibility bus, as a screen reader would.
 # Prints what it found, one line each ("role: name"), and exits 0 once all are there, 1 when
 # they did not show within the time given.
-#   accessible_page.py PID SECONDS NAME...
+#   accessible_page.py PID SECONDS ROLE=NAME...
 import sys
 import time
 
@@ -12,7 +12,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-pid, seconds, wanted = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3:]
+pid, seconds = int(sys.argv[1]), float(sys.argv[2])
+wanted = [tuple(pair.split("=", 1)) for pair in sys.argv[3:]]
 
 
 def program():
@@ -44,13 +45,11 @@ while time.monotonic() < deadline:
     found = []
     app = program()
     named_nodes(app, found)
-    names = {name for _, name in found}
-    if app is not None and all(name in names for name in wanted):
-        for role, name in found:
-            if name in wanted:
-                print(f"{role}: {name}")
+    if app is not None and all(pair in found for pair in wanted):
+        for role, name in wanted:
+            print(f"{role}: {name}")
         sys.exit(0)
     time.sleep(0.5)
-print("not found: " + ", ".join(n for n in wanted if n not in {name for _, name in found}))
+print("not found: " + ", ".join(f"{r}: {n}" for r, n in wanted if (r, n) not in found))
 print("the program's tree held: " + "; ".join(f"{r}: {n}" for r, n in found[:80]))
 sys.exit(1)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The page is reachable from the desktop's accessibility bus: a screen reader finds the set-up
-# screen's fields and button by their names in the program's accessible tree. GTK links the
+# screen's heading, its two password fields and its button by their roles and names in the
+# program's accessible tree. GTK links the
 # engine's tree of the page under the window from 4.14 on; before, the page is not reachable
 # there and the test is skipped.
 #   accessible_page.sh path/to/quillhaven
@@ -35,7 +36,8 @@ export DISPLAY
 # registers with it as a desktop session's programs do.
 XDG_DATA_HOME="$work/data" "$program" >"$work/program.log" 2>&1 &
 app_pid=$!
-python3 "$here/accessible_page.py" "$app_pid" 90 \
-  "Vault einrichten" "Master-Passwort" "Master-Passwort wiederholen" "Vault erstellen" ||
+python3 "$here/accessible_page.py" "$app_pid" 90 "heading=Vault einrichten" \
+  "password text=Master-Passwort" "password text=Master-Passwort wiederholen" \
+  "button=Vault erstellen" ||
   { cat "$work/program.log"; fail "the set-up screen is not reachable through AT-SPI"; }
 echo "accessible_page: the set-up screen's fields and button are reachable by name"
