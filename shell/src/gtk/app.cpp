@@ -10,6 +10,7 @@
 #include "shell/src/gtk/clipboard_guard.h"
 #include "shell/src/gtk/core_app.h"
 #include "shell/src/gtk/key_translation.h"
+#include "shell/src/gtk/own_environment.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/scheme.h"
 #include "shell/src/gtk/single_instance.h"
@@ -205,8 +206,8 @@ const std::string& App::executable() const {
 }
 
 std::string App::restart() {
-  // The fresh start chooses its own painting settings, from the user's environment.
-  forget_painting_settings();
+  // The fresh start tunes itself anew, from the user's environment.
+  forget_own_variables();
   return restart_process(impl_->executable);
 }
 
