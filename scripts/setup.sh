@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libargon2-dev libssl-dev libcurl4-openssl-dev libicu-dev
   libbrotli-dev brotli libsecret-1-dev gnome-keyring dbus
