@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
+# Usage: test-debian13.sh [prepare | test]
 # The Debian 13 (trixie) pass, as root: a fresh root file system made with debootstrap from the
 # archive that this machine's apt uses, trusting this machine's certificate authorities; this
 # working tree copied into it; then, inside it (scripts/in-root.sh), the set-up, the form check,
 # the page's tests, every preset built, the dev preset's native tests (the window's included) and
 # the browser tests. The sanitizer suite and the fuzzers run on Debian 12 only (scripts/test.sh).
-# The root is made anew under out/debian13/ on every run; only the downloaded packages are kept
+# `prepare` does the first half (the root, the copy, the set-up inside), which waits mostly on
+# the archive and can run beside another pass; `test` the rest, on the root that `prepare` made of
+# this same tree (it prepares one first where there is none). Without a word, both in turn.
+# The root is made anew under out/debian13/ each time; only the downloaded packages are kept
 # (out/debian13/apt-archives), which apt checks against the fresh package lists before use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,8 +25,13 @@ stage() {
 }
 
 # The steps inside the root, run from the copied tree there.
-if [[ ${1-} == --inside ]]; then
+if [[ ${1-} == --inside-set-up ]]; then
   stage "set-up" scripts/setup.sh
+  exit 0
+fi
+if [[ ${1-} == --inside-tests ]]; then
+  # Quick where the set-up ran already; it is the test command's first step all the same.
+  stage "set-up again" scripts/setup.sh
   stage "form check" scripts/check-form.sh
   stage "page tests and build" bash -c 'cd ui && npm test --silent && npm run --silent build'
   stage "fake services and script helpers" node --test tests/fakes/ tests/lib/
@@ -33,10 +42,14 @@ if [[ ${1-} == --inside ]]; then
     stage "$preset build" bash -c "cmake --preset $preset >/dev/null && cmake --build --preset $preset"
   done
   stage "release check" ctest --test-dir out/release -R '^automation_build$' --output-on-failure
-  echo "debian13: all stages passed"
   exit 0
 fi
 
+mode=${1:-all}
+case $mode in
+  all | prepare | test) ;;
+  *) echo "usage: $0 [prepare | test]" >&2; exit 2 ;;
+esac
 ((EUID == 0)) || { echo "test-debian13: needs root (debootstrap, namespaces)" >&2; exit 1; }
 for tool in debootstrap unshare; do
   command -v "$tool" >/dev/null || { echo "test-debian13: needs $tool" >&2; exit 1; }
@@ -73,11 +86,21 @@ work=$repo/out/debian13
 root=$work/root
 archives=$work/apt-archives
 mkdir -p "$work" "$archives"
+exec 9>"$work/lock"
+flock -n 9 || { echo "test-debian13: another Debian 13 pass runs in this clone" >&2; exit 1; }
 started=$SECONDS
 
 make_root() {
+  # Nothing of the old root may be mounted here (a /dev bound in it would go with it).
+  if awk -v root="$root" '$5 == root || index($5, root "/") == 1 { found = 1 } END { exit !found }' \
+    /proc/self/mountinfo; then
+    echo "test-debian13: something is mounted in $root; unmount it first" >&2
+    return 1
+  fi
   rm -rf "$root"
-  debootstrap --variant=minbase --include=ca-certificates "$suite" "$root" "$mirror" \
+  # In a mount namespace of its own, so that no mount of debootstrap's outlives it.
+  unshare --mount --propagation private \
+    debootstrap --variant=minbase --include=ca-certificates "$suite" "$root" "$mirror" \
     >"$work/debootstrap.log" 2>&1 || { tail -30 "$work/debootstrap.log"; return 1; }
   rm -f "$root/etc/apt/sources.list"
   {
@@ -113,14 +136,41 @@ copy_tree() {
     tar --null --files-from=- --ignore-failed-read -c 2>/dev/null | tar -x -C "$root$inside"
 }
 
-stage "root file system ($suite from $mirror)" make_root
-stage "copy of the tree" copy_tree
-# Packages already downloaded by an earlier run are offered to apt again; apt checks each against
-# the fresh lists' hashes, and fetches what is missing or changed.
-mkdir -p "$root/var/cache/apt/archives"
-cp -a "$archives/." "$root/var/cache/apt/archives/" 2>/dev/null || true
+# What the copy in the root was made of: the commit and the working tree's changes on it.
+tree_state() {
+  {
+    git rev-parse HEAD
+    git diff HEAD
+    git ls-files -z --others --exclude-standard | xargs -0 -r sha256sum
+  } | sha256sum | cut -d' ' -f1
+}
+
+prepared=$work/prepared
+prepare() {
+  rm -f "$prepared"
+  stage "root file system ($suite from $mirror)" make_root
+  stage "copy of the tree" copy_tree
+  # Packages downloaded by an earlier run are offered to apt again; apt checks each against the
+  # fresh lists' hashes, and fetches what is missing or changed.
+  mkdir -p "$root/var/cache/apt/archives"
+  cp -a "$archives/." "$root/var/cache/apt/archives/"
+  local status=0
+  scripts/in-root.sh "$root" bash -c "cd $inside && scripts/test-debian13.sh --inside-set-up" ||
+    status=$?
+  cp -a "$root/var/cache/apt/archives/." "$archives/"
+  ((status == 0)) || return "$status"
+  tree_state >"$prepared"
+}
+
 status=0
-scripts/in-root.sh "$root" bash -c "cd $inside && scripts/test-debian13.sh --inside" || status=$?
-cp -a "$root/var/cache/apt/archives/." "$archives/" 2>/dev/null || true
-echo "debian13: $( ((status == 0)) && echo passed || echo failed) in $((SECONDS - started)) s"
+if [[ $mode != test || ! -f $prepared || $(<"$prepared") != "$(tree_state)" ]]; then
+  prepare || status=$?
+fi
+if ((status == 0)) && [[ $mode != prepare ]]; then
+  # A root is tested once: a second run of the tests starts from a fresh one.
+  rm -f "$prepared"
+  scripts/in-root.sh "$root" bash -c "cd $inside && scripts/test-debian13.sh --inside-tests" ||
+    status=$?
+fi
+echo "debian13: $mode $( ((status == 0)) && echo passed || echo failed) in $((SECONDS - started)) s"
 exit "$status"
