@@ -8,8 +8,9 @@
 # `prepare` does the first half (the root, the copy, the set-up inside), which waits mostly on
 # the archive and can run beside another pass; `test` the rest, on the root that `prepare` made of
 # this same tree (it prepares one first where there is none). Without a word, both in turn.
-# The root is made anew under out/debian13/ each time; only the downloaded packages are kept
-# (out/debian13/apt-archives), which apt checks against the fresh package lists before use.
+# The root is made anew under out/debian13/ each time and removed once its tests passed; only the
+# downloaded packages are kept (out/debian13/apt-archives), which apt checks against the fresh
+# package lists before use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -171,6 +172,8 @@ if ((status == 0)) && [[ $mode != prepare ]]; then
   rm -f "$prepared"
   scripts/in-root.sh "$root" bash -c "cd $inside && scripts/test-debian13.sh --inside-tests" ||
     status=$?
+  # A passed root is some ten gigabytes of no further use; a failed one stays to be looked into.
+  ((status != 0)) || rm -rf "$root"
 fi
 echo "debian13: $mode $( ((status == 0)) && echo passed || echo failed) in $((SECONDS - started)) s"
 exit "$status"
