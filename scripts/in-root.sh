@@ -46,7 +46,8 @@ umount -l /.old-root
 rmdir /.old-root
 
 environment=(
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8
+  HOME="$(getent passwd 0 | cut -d: -f6)"
   TERM="${TERM:-dumb}" NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
 )
 [[ -z ${CI-} ]] || environment+=(CI="$CI")
