@@ -11,8 +11,9 @@ namespace qh::shell {
 // Before the toolkit starts: a GTK_DEBUG that asks for the Inspector at start-up is dropped.
 void refuse_inspector_at_start();
 
-// Takes the Inspector's key bindings (Ctrl+Shift+I, Ctrl+Shift+D) from `window`, which the
-// desktop's settings may have turned on. Main thread.
+// Takes the Inspector's keys (Ctrl+Shift+I, Ctrl+Shift+D), which the desktop's settings may
+// have turned on, from `window` before its own bindings see them; neither the window nor the
+// page gets them. Main thread.
 void refuse_inspector_keys(GtkWindow* window);
 
 }  // namespace qh::shell
