@@ -1,12 +1,13 @@
 // No script but the page's own runs in the real window: links and files dragged in with the X
-// server's pointer from another program's window (one of the test's own, offering one format a
-// drag), and a javascript: address loaded into the view, leave the page as it was: nothing they
-// carry runs, nothing navigates; nor does outside code put into the page in other ways. A right
-// click shows a menu on a field, and none where nothing can be edited.
+// server's pointer from another program's window (one of the test's own, offering a drag in the
+// formats given) run nothing; nor does outside code put into the page in other ways (a
+// javascript: address loaded, an inline handler, a script element), and the page neither
+// navigates nor reloads. A right click shows a menu on a field, and none where nothing can be
+// edited.
 //
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/foreign_script.test.mjs
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -15,14 +16,18 @@ import assert from 'node:assert/strict';
 import { byPlaceholder, heading } from '../lib/page_xpaths.mjs';
 import { until } from '../lib/poll.mjs';
 import { RealInput } from '../lib/real_input.mjs';
-import { openDisplay, SLOW, startProgram, withPictureOnFailure } from '../lib/window_steps.mjs';
+import { openDisplay, program as programPath, SLOW, startProgram, withPictureOnFailure } from '../lib/window_steps.mjs';
 
 const dragSource = join(dirname(fileURLToPath(import.meta.url)), '..', 'lib', 'drag_source.py');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// What a dropped or loaded script would do, were it to run.
+// What a dropped or loaded script would do, were it to run: mark the page, or, where no driver
+// watches the page, set up a vault through the page's command bridge.
 const payload = "document.title='ran';window.__qhRan=true";
-const link = `javascript:void(${payload.replaceAll("'", '%27')})`;
+const bridgePayload =
+  "window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({cmd:'create_vault',payload:{masterPassword:'dropped-42'}}))";
+const linkTo = (code) => `javascript:void(${code.replaceAll("'", '%27')})`;
+const link = linkTo(payload);
 
 let place;
 let session;
@@ -32,12 +37,49 @@ let files;
 before(async () => {
   place = await openDisplay('qh-foreign-script-');
   files = mkdtempSync(join(tmpdir(), 'qh-dropped-'));
-  writeFileSync(join(files, 'page.html'), `<!doctype html><script>${payload}</script>`);
+  writeFileSync(join(files, 'page.html'), `<!doctype html><script>${bridgePayload}</script>`);
 });
 
-after(() => place?.close());
+after(() => {
+  place?.close();
+  rmSync(files, { recursive: true, force: true });
+});
 
-test('the window, its page and the drags', async (t) => {
+// Without a driver: the engine leaves a drop on a view that a driver controls unfinished (seen
+// here), so only a window that no driver controls shows what a drop does for a user. What would
+// run there is seen by what it leaves behind: a vault the dropped script set up.
+test('a window no driver controls takes no script from a drop', async (t) => {
+  for (const [index, road] of drops(linkTo(bridgePayload)).entries()) {
+    await t.test(`${road.name} sets up no vault`, async (st) => {
+      // A program of its own for each road, with a data folder of its own.
+      const data = mkdtempSync(join(tmpdir(), 'qh-undriven-'));
+      const program = spawn(programPath, [], {
+        env: { ...process.env, DISPLAY: place.display, XDG_DATA_HOME: data },
+        stdio: 'ignore',
+      });
+      const exited = new Promise((resolve) => program.once('exit', resolve));
+      st.after(async () => {
+        program.kill('SIGTERM');
+        await exited;
+        rmSync(data, { recursive: true, force: true });
+      });
+      input = new RealInput(null, place.display);
+      input.window = await until('the window', () => input.windowsNamed('Quillhaven')[0], SLOW);
+      input.xdotool('windowactivate', '--sync', input.window);
+      await sleep(3000); // the page's first screen
+      const offer = typeof road.offer === 'function' ? road.offer() : road.offer;
+      const source = await openSource(st, `Undriven source ${index}`, offer);
+      const { X, Y, WIDTH } = input.geometry();
+      // On the page's background, above its card.
+      await dragTo(source, { x: X + Math.round(WIDTH / 2), y: Y + 100 });
+      await sleep(2000);
+      const vaults = readdirSync(data, { recursive: true }).filter((name) => String(name).endsWith('.qhaven'));
+      assert.deepEqual(vaults, []);
+    });
+  }
+});
+
+test('a driven window runs no outside code put into its page and offers no browser menu', async (t) => {
   ({ session } = await startProgram(t, place));
   await session.find(heading('Vault einrichten'), SLOW);
   input = await RealInput.attach(session, place.display);
@@ -58,11 +100,6 @@ function pageState() {
 async function markPage() {
   await session.evaluate(() => {
     window.__qhMark = 'still here';
-    window.__qhDragsSeen = 0;
-    if (!window.__qhCounting) {
-      addEventListener('dragenter', () => window.__qhDragsSeen++, true);
-      window.__qhCounting = true;
-    }
   });
 }
 
@@ -88,12 +125,9 @@ async function openSource(t, title, offer) {
   return { window, ended: () => said.includes('ended') };
 }
 
-// Drags from the middle of the source window to the middle of the element `xpath` finds, with
-// the X server's pointer and a person's pace.
-async function drag(source, xpath) {
-  const target = await input.centreOf(xpath);
-  const { X, Y } = input.geometry();
-  const to = { x: X + target.x, y: Y + target.y };
+// Drags from the middle of the source window to `to`, a point on the screen, with the X
+// server's pointer at a person's pace.
+async function dragTo(source, to) {
   const from = windowGeometry(source.window);
   const start = { x: from.X + Math.round(from.WIDTH / 2), y: from.Y + Math.round(from.HEIGHT / 2) };
   input.xdotool('mousemove', start.x, start.y);
@@ -118,7 +152,7 @@ async function drag(source, xpath) {
 
 // Each road by which outside content could reach the page; `text/x-moz-url` is sent as UTF-16,
 // beside the plain text a browser offers with it.
-const drops = [
+const drops = (link) => [
   { name: 'a javascript: link as a URI list', offer: ['text/uri-list', `${link}\r\n`] },
   { name: 'a javascript: link as plain text', offer: ['text/plain;charset=utf-8', link] },
   { name: 'a javascript: link in the Netscape URL format', offer: ['_NETSCAPE_URL', `${link}\nLink`] },
@@ -178,19 +212,6 @@ async function roads(t) {
     ran: false,
     marked: false,
   });
-
-  for (const [index, road] of drops.entries()) {
-    await t.test(`${road.name}, dropped on the page, runs nothing and navigates nowhere`, async (st) => {
-      await markPage();
-      const offer = typeof road.offer === 'function' ? road.offer() : road.offer;
-      const source = await openSource(st, `Drag source ${index}`, offer);
-      await drag(source, heading('Vault einrichten'));
-      // The drag reached the page (it saw it come in), then a moment for anything to run.
-      assert.ok(await session.evaluate(() => window.__qhDragsSeen > 0), 'the page saw no drag');
-      await sleep(1500);
-      assert.deepEqual(await pageState(), { ...before, marked: true });
-    });
-  }
 
   // Outside content that got into the page in some other way still cannot run: each of these
   // is set up by the driver's script, which the policy does not bind, and left to the page.
