@@ -9,6 +9,7 @@
 #include "shell/src/gtk/automation.h"
 #include "shell/src/gtk/clipboard_guard.h"
 #include "shell/src/gtk/core_app.h"
+#include "shell/src/gtk/inspector_switch.h"
 #include "shell/src/gtk/key_translation.h"
 #include "shell/src/gtk/own_environment.h"
 #include "shell/src/gtk/painting.h"
@@ -83,6 +84,7 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
   if (!context.assets) return std::unexpected(std::string("the context holds no asset set"));
   g_set_application_name(context.config.product_name.c_str());
   choose_painting();
+  refuse_inspector_at_start();
   if (!gtk_init_check())
     return std::unexpected(std::string("cannot open a display for the window"));
   keep_typed_text_out_of_text_buffers();

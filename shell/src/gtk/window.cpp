@@ -7,6 +7,9 @@
 #include "core/src/json/value.h"
 #include "shell/src/gtk/bridge.h"
 #include "shell/src/gtk/clipboard_guard.h"
+#include "shell/src/gtk/context_menu.h"
+#include "shell/src/gtk/drop_guard.h"
+#include "shell/src/gtk/inspector_switch.h"
 #include "shell/src/gtk/page_recovery.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/script_dialog.h"
@@ -67,6 +70,8 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+  guard_drops(web_view_);
+  filter_context_menus(web_view_);
 
   window_ = GTK_WINDOW(gtk_window_new());
   g_object_ref_sink(window_);
@@ -76,6 +81,7 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
                               pixels(setup.config.min_height));
   gtk_window_set_child(window_, GTK_WIDGET(web_view_));
   set_window_icon(window_, setup.icon);
+  refuse_inspector_keys(window_);
   answer_script_dialogs_in(window_, web_view_);
   g_signal_connect(window_, "close-request", G_CALLBACK(&WebWindow::on_close_request), this);
 
