@@ -85,6 +85,7 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
   g_set_application_name(context.config.product_name.c_str());
   choose_painting();
   refuse_inspector_at_start();
+  zero_served_clipboard_bytes();
   if (!gtk_init_check())
     return std::unexpected(std::string("cannot open a display for the window"));
   keep_typed_text_out_of_text_buffers();
