@@ -7,6 +7,7 @@
 #include "core/src/json/value.h"
 #include "shell/src/gtk/bridge.h"
 #include "shell/src/gtk/clipboard_guard.h"
+#include "shell/src/gtk/focus_cycle.h"
 #include "shell/src/gtk/page_recovery.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/script_dialog.h"
@@ -75,6 +76,7 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
   gtk_widget_set_size_request(GTK_WIDGET(window_), pixels(setup.config.min_width),
                               pixels(setup.config.min_height));
   gtk_window_set_child(window_, GTK_WIDGET(web_view_));
+  focus_cycle_ = std::make_unique<FocusCycle>(window_, web_view_);
   set_window_icon(window_, setup.icon);
   answer_script_dialogs_in(window_, web_view_);
   g_signal_connect(window_, "close-request", G_CALLBACK(&WebWindow::on_close_request), this);
@@ -95,6 +97,7 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
 WebWindow::~WebWindow() {
   g_signal_handlers_disconnect_by_data(web_view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
+  focus_cycle_.reset();
   recovery_.reset();
   bridge_.reset();
   gtk_window_destroy(window_);

@@ -18,6 +18,7 @@ namespace qh::shell {
 
 class Bridge;
 class CommandRouter;
+class FocusCycle;
 class PageRecovery;
 
 struct WebWindowSetup {
@@ -65,6 +66,7 @@ class WebWindow {
   WebKitWebView* web_view_ = nullptr;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<PageRecovery> recovery_;
+  std::unique_ptr<FocusCycle> focus_cycle_;
 };
 
 }  // namespace qh::shell
