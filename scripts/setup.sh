@@ -16,6 +16,8 @@ packages=(
   # Real input in the real window: a window manager to give it the focus, a keyboard layout with
   # umlauts, the clipboard read back.
   openbox x11-xkb-utils xclip
+  # The desktop's text size reaches the window through an XSETTINGS daemon.
+  xsettingsd
   # The page's icons and its full-width plus signs need fonts that carry them, or the browser
   # tests and screenshots see empty boxes.
   fonts-noto-color-emoji fonts-droid-fallback

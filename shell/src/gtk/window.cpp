@@ -11,6 +11,7 @@
 #include "shell/src/gtk/page_recovery.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/script_dialog.h"
+#include "shell/src/gtk/text_scale.h"
 #include "shell/src/gtk/window_icon.h"
 #include "shell/src/ipc/origin.h"
 #include "shell/src/ipc/router.h"
@@ -77,6 +78,7 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
                               pixels(setup.config.min_height));
   gtk_window_set_child(window_, GTK_WIDGET(web_view_));
   focus_cycle_ = std::make_unique<FocusCycle>(window_, web_view_);
+  text_scale_ = std::make_unique<TextScale>(web_view_);
   set_window_icon(window_, setup.icon);
   answer_script_dialogs_in(window_, web_view_);
   g_signal_connect(window_, "close-request", G_CALLBACK(&WebWindow::on_close_request), this);
@@ -97,6 +99,7 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
 WebWindow::~WebWindow() {
   g_signal_handlers_disconnect_by_data(web_view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
+  text_scale_.reset();
   focus_cycle_.reset();
   recovery_.reset();
   bridge_.reset();

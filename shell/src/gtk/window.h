@@ -20,6 +20,7 @@ class Bridge;
 class CommandRouter;
 class FocusCycle;
 class PageRecovery;
+class TextScale;
 
 struct WebWindowSetup {
   const WindowConfig& config;
@@ -67,6 +68,7 @@ class WebWindow {
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<PageRecovery> recovery_;
   std::unique_ptr<FocusCycle> focus_cycle_;
+  std::unique_ptr<TextScale> text_scale_;
 };
 
 }  // namespace qh::shell
