@@ -18,6 +18,8 @@ packages=(
   openbox x11-xkb-utils xclip
   # The drop tests drag from a small GTK 4 window of their own, written in Python.
   python3-gi gir1.2-gtk-4.0
+  # The desktop's text size reaches the window through an XSETTINGS daemon.
+  xsettingsd
   # The page's icons and its full-width plus signs need fonts that carry them, or the browser
   # tests and screenshots see empty boxes.
   fonts-noto-color-emoji fonts-droid-fallback
