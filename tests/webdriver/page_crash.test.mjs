@@ -117,7 +117,19 @@ test('a page that keeps dying is not loaded for ever: the fourth death in a minu
     }
     await until('the unlock screen after the locks', async () =>
       sameScreen(windowPixels(place.display), unlockScreen), SLOW);
+    // Each kill waits for a page that paints: the view keeps the dead page's last picture, and a
+    // web process killed while the engine still starts it takes the program down with the
+    // engine's own abort, before the page could count a death. The picture changes when the
+    // page paints the dots typed into its field, or a new page its first frame.
+    const pagePaints = async (death) => {
+      const shown = windowPixels(place.display);
+      await until(`a page that paints before death ${death}`, async () => {
+        input.type('x', 60);
+        return !windowPixels(place.display).equals(shown);
+      }, SLOW);
+    };
     for (let death = 1; death <= 3; death++) {
+      await pagePaints(death);
       const before = webProcesses(program);
       killWebProcesses(program);
       await until(`a new web process after death ${death}`, async () =>
@@ -125,6 +137,7 @@ test('a page that keeps dying is not loaded for ever: the fourth death in a minu
       await until(`the unlock screen after death ${death}`, async () =>
         sameScreen(windowPixels(place.display), unlockScreen), SLOW);
     }
+    await pagePaints(4);
     killWebProcesses(program);
     await until('the program ending', async () => ended(program), SLOW);
   });

@@ -17,7 +17,12 @@ void paint_page_background(WebKitWebView* view) {
   webkit_web_view_set_background_color(view, &page_background);
   static GtkCssProvider* const css = [] {
     GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, ".page-window { background-color: #0e0f1a; }", -1);
+    constexpr char kRule[] = ".page-window { background-color: #0e0f1a; }";
+#if GTK_CHECK_VERSION(4, 12, 0)
+    gtk_css_provider_load_from_string(provider, kRule);
+#else
+    gtk_css_provider_load_from_data(provider, kRule, -1);
+#endif
     gtk_style_context_add_provider_for_display(gdk_display_get_default(),
                                                GTK_STYLE_PROVIDER(provider),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
