@@ -86,7 +86,7 @@ Fixture& fixture() {
 void BM_list_items_10000(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
-    const std::size_t bytes = f.call("list_items", "{}");
+    std::size_t bytes = f.call("list_items", "{}");
     if (bytes == 0) state.SkipWithError("list_items failed");
     benchmark::DoNotOptimize(bytes);
   }
@@ -97,7 +97,7 @@ BENCHMARK(BM_list_items_10000)->Unit(benchmark::kMillisecond);
 void BM_totp_code(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
-    const std::size_t bytes = f.call("totp_code", R"({"id":"the-totp-entry"})");
+    std::size_t bytes = f.call("totp_code", R"({"id":"the-totp-entry"})");
     if (bytes == 0) state.SkipWithError("totp_code failed");
     benchmark::DoNotOptimize(bytes);
   }
@@ -108,7 +108,7 @@ BENCHMARK(BM_totp_code)->Unit(benchmark::kMicrosecond);
 void BM_save_item_into_10000(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
-    const std::size_t bytes = f.call(
+    std::size_t bytes = f.call(
         "save_item",
         R"({"item":{"id":"edited","kind":"login","title":"Edited","login":{"username":"me"}}})");
     if (bytes == 0) state.SkipWithError("save_item failed");

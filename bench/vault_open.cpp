@@ -176,12 +176,21 @@ BENCHMARK(BM_MergeFrom)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// Whether the run has no timing to report: Benchmark 1.8 folded `error_occurred` into `skipped`.
+template <typename Run>
+bool has_no_timing(const Run& run) {
+  if constexpr (requires { run.skipped; })
+    return static_cast<bool>(run.skipped);
+  else
+    return run.error_occurred;
+}
+
 // Prints the goals' ratios after the usual table.
 class GoalReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+      if (run.run_type == Run::RT_Iteration && !has_no_timing(run)) {
         ms_[run.benchmark_name()] = run.GetAdjustedRealTime();  // in the run's unit (ms)
       }
     }

@@ -119,7 +119,7 @@ void request_stop(int) {
 
 bool install_stop_signals() {
   if (::pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = request_stop;
   ::sigemptyset(&action.sa_mask);
   ::sigaction(SIGTERM, &action, nullptr);

@@ -13,7 +13,8 @@ PageSource embedded_page() {
   return [assets](std::string_view path) -> std::optional<PageFile> {
     auto served = shell::serve_asset(*assets, path);
     if (!served) return std::nullopt;
-    return PageFile{std::move(served->bytes), std::string(served->content_type)};
+    return PageFile{std::move(served->bytes), std::string(served->content_type),
+                    std::move(served->content_policy)};
   };
 }
 

@@ -12,6 +12,7 @@ namespace qh::devhost {
 struct PageFile {
   std::vector<std::uint8_t> bytes;
   std::string content_type;
+  std::string content_policy{};  // its Content-Security-Policy, the window's own
 };
 
 // Where GET requests are answered from: a request path (without query or fragment) to the

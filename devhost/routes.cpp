@@ -135,7 +135,8 @@ HttpResponse respond(const HttpRequest& request, Host& host) {
   std::optional<PageFile> file = host.page ? host.page(*decoded) : std::nullopt;
   if (!file) return HttpResponse{404, "text/plain; charset=utf-8", "not found\n"};
   return HttpResponse{200, std::move(file->content_type),
-                      std::string(file->bytes.begin(), file->bytes.end())};
+                      std::string(file->bytes.begin(), file->bytes.end()),
+                      std::move(file->content_policy)};
 }
 
 }  // namespace qh::devhost

@@ -21,6 +21,7 @@ struct HttpResponse {
   int status = 200;
   std::string content_type;
   std::string body;
+  std::string content_policy{};  // a Content-Security-Policy header's value, or none
 };
 
 // Everything the requests of one devhost share.

@@ -86,6 +86,9 @@ void send_response(int fd, const HttpResponse& response, bool head_only) {
   std::string out =
       "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
   if (!response.content_type.empty()) out += "Content-Type: " + response.content_type + "\r\n";
+  if (!response.content_policy.empty()) {
+    out += "Content-Security-Policy: " + response.content_policy + "\r\n";
+  }
   out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   out += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
   if (!head_only) out += response.body;

@@ -84,7 +84,9 @@ TEST(DevhostDataFolder, AWriteOverTheFileSizeLimitFailsAndTheHostLivesOn) {
 TEST(DevhostDataFolder, AFolderThatCannotBeMadeIsRefusedWithItsReason) {
   TempFolder dir;
   std::filesystem::path blocker = dir.path() / "blocker";
-  { std::ofstream(blocker) << "a file"; }
+  {
+    std::ofstream(blocker) << "a file";
+  }
   Devhost host(blocker / "data");
   EXPECT_EQ(host.wait_for_exit(), 1);
   EXPECT_EQ(host.all_of_stderr(), "devhost: Der Datenordner „" + (blocker / "data").string() +

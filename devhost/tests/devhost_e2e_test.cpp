@@ -13,6 +13,8 @@
 #include "core/src/json/parse.h"
 #include "devhost/tests/devhost_process.h"
 #include "harness/temp_folder.h"
+#include "shell/src/assets/asset_set.h"
+#include "shell/src/assets/embedded.h"
 
 namespace qh::devhost {
 namespace {
@@ -225,6 +227,21 @@ TEST_F(DevhostEndToEnd, ThePageIsServedAndUnknownPathsGetItsShell) {
         send_raw_request(port, "GET " + std::string(path) + " HTTP/1.1\r\n\r\n");
     EXPECT_EQ(shell.status, 200) << path;
     EXPECT_EQ(shell.body, page.body) << path;
+  }
+}
+
+// The page comes with the window's own content-security policy, so that a page that works here
+// works under the window's policy as well.
+TEST_F(DevhostEndToEnd, ThePageComesWithTheWindowsContentPolicy) {
+  const shell::AssetSet assets(shell::embedded_asset_table());
+  for (const char* path : {"/", "/no/such/page"}) {
+    const HttpAnswer page =
+        send_raw_request(port, "GET " + std::string(path) + " HTTP/1.1\r\n\r\n");
+    EXPECT_NE(page.head.find("Content-Security-Policy: " +
+                             shell::content_policy(assets, "/index.html") + "\r\n"),
+              std::string::npos)
+        << path << "\n"
+        << page.head;
   }
 }
 

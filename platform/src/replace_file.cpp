@@ -71,7 +71,7 @@ void sync_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::expected<std::filesystem::path, int> replaced_file(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   // Whatever keeps us from looking (no such file yet, a file in place of a folder) shows up
   // again, with its own error, when the temporary file is made.
   if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;

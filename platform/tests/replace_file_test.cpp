@@ -38,7 +38,7 @@ void write(const fs::path& path, std::string_view text) {
 }
 
 mode_t mode_of(const fs::path& path) {
-  struct stat info {};
+  struct stat info{};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
 }
@@ -177,7 +177,7 @@ std::string replaced_across(const fs::path& link, const fs::path& file) {
 }
 
 bool is_tmpfs(const fs::path& path) {
-  struct statfs info {};
+  struct statfs info{};
   return ::statfs(path.c_str(), &info) == 0 && info.f_type == TMPFS_MAGIC;
 }
 
@@ -193,8 +193,8 @@ TEST(ReplaceFile, ALinkIntoAnotherFileSystemReplacesTheFileThere) {
     return replaced_across(link, mount_point / "vault");
   });
   if (answer.starts_with("skip: ")) {
-    struct stat shm {};
-    struct stat here {};
+    struct stat shm{};
+    struct stat here{};
     if (!is_tmpfs("/dev/shm") || ::stat("/dev/shm", &shm) != 0 ||
         ::stat(root.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
       GTEST_SKIP() << answer.substr(6) << ", and /dev/shm is no tmpfs apart from " << root.path();

@@ -21,7 +21,9 @@ int open_pipe_end() {
 
 TEST(UniqueFd, ClosesItsDescriptorWhenDestroyed) {
   const int fd = open_pipe_end();
-  { UniqueFd owner(fd); }
+  {
+    UniqueFd owner(fd);
+  }
   EXPECT_FALSE(is_open(fd));
 }
 

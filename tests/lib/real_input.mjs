@@ -38,6 +38,17 @@ export class RealInput {
     }
   }
 
+  // The visible windows of the program that owns the window taken (its dialogs too, titled or
+  // not), as X window ids.
+  programWindows() {
+    const pid = this.xdotool('getwindowpid', this.window).trim();
+    try {
+      return this.xdotool('search', '--onlyvisible', '--pid', pid).split('\n').filter(Boolean);
+    } catch {
+      return [];
+    }
+  }
+
   // The window's place on the screen and its size, as the window manager set them.
   geometry() {
     const shell = this.xdotool('getwindowgeometry', '--shell', this.window);

@@ -98,14 +98,21 @@ async function flow(t, { session, program }) {
   input.key('Return');
   await session.find(row(title), SLOW);
 
-  // Deleted through its confirmation, answered from the keyboard.
+  // Deleted through its confirmation, answered from the keyboard: Enter takes its default,
+  // "Abbrechen", and keeps the entry; Tab moves on to "OK", and Enter then deletes.
   await input.click(row(title));
-  const windows = input.windowsNamed('Quillhaven').length;
-  await input.click(button('Löschen'));
-  // The confirmation may be a window of its own (titled like the program) or drawn in the view.
-  const dialog = async () => input.windowsNamed('Quillhaven').length > windows;
-  await until('the confirmation', dialog, 3_000).catch(() => {});
+  const windows = input.programWindows().length;
+  const confirmation = async () => {
+    await input.click(button('Löschen'));
+    await until('the confirmation', () => input.programWindows().length > windows, 5_000);
+  };
+  await confirmation();
   input.key('Return');
+  await until('the confirmation closed', () => input.programWindows().length === windows, 5_000);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  await session.find(row(title));
+  await confirmation();
+  input.key('Tab', 'Return');
   await session.gone(row(title));
   await session.find(row('Kasse Süd'));
 }

@@ -1,10 +1,10 @@
 // A session typed by a person, key by key with the X server's own keyboard (German layout) and
 // clicked with its pointer, through the page's own screens: a new vault (the master password
 // typed twice), a login with its password, note and a hidden field, a one-time code from a typed
-// otpauth link, the password shown and copied, the codes' tab and a code copied, a lock, a wrong
-// and the right master password, a lock. Three seconds later no process of the program's tree
-// (the program, each of its web processes, the network process) may hold any of the typed
-// secrets. QH_MEMORY_AGAIN_AFTER=SECONDS searches once more that much later.
+// otpauth link, the password shown, copied and pasted into another program, the codes' tab and a
+// code copied and pasted, a lock, a wrong and the right master password, a lock. Three seconds
+// later no process of the program's tree (the program, each of its web processes, the network
+// process) may hold any of the typed secrets. QH_MEMORY_AGAIN_AFTER=SECONDS searches once more that much later.
 //
 // The engine ends a WebDriver session whose page's process ends, and a lock ends it: from the
 // first lock on, the screens are told apart by the window's picture on the X server, and the
@@ -100,11 +100,14 @@ async function typedSession(session, input) {
   await session.find(button('Verbergen'));
   await input.click(copyOf('Passwort'));
   await session.find(`//*[normalize-space()='Passwort kopiert']`);
+  // Another program's paste has the toolkit serve the copy through buffers of its own.
+  assert.equal(input.clipboard(), secret.password);
   await input.click(button('2FA'));
   const card = `//button[contains(@class,'totp-card') and .//div[contains(@class,'totp-code') and not(contains(., '·'))]]`;
   await session.find(card, SLOW);
   await input.click(card);
   await session.find(`//*[normalize-space()='Code kopiert']`);
+  assert.match(input.clipboard(), /^\d{6}$/);
 }
 
 // The window's picture once it has stopped changing and `wanted` holds for it.

@@ -34,7 +34,8 @@ struct PackedFile {
   std::string path;  // "/" + path below the build folder, "/" between segments
   std::size_t plain_size = 0;
   Bytes stream;
-  std::string script_hash;  // empty unless a script
+  std::string script_hash;                        // empty unless a script
+  std::vector<std::string> inline_script_hashes;  // of an HTML file's own script elements
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -87,6 +88,29 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
+// The hashes of the script elements that carry their code inline, in document order: the text
+// between the start tag and "</script>", hashed as the browser hashes it. Elements with a src
+// attribute load a file of the set, which has its own hash.
+std::vector<std::string> inline_script_hashes(const Bytes& html) {
+  const std::string page(html.begin(), html.end());
+  const std::string lower = lower_ascii(page);
+  std::vector<std::string> hashes;
+  for (std::size_t at = lower.find("<script"); at != std::string::npos;
+       at = lower.find("<script", at)) {
+    const std::size_t tag_end = lower.find('>', at);
+    if (tag_end == std::string::npos) fail("an unclosed script tag in a page");
+    const std::size_t close = lower.find("</script", tag_end);
+    if (close == std::string::npos) fail("a script element without its end tag in a page");
+    const std::string tag = lower.substr(at, tag_end - at);
+    if (tag.find(" src=") == std::string::npos) {
+      const std::string code = page.substr(tag_end + 1, close - tag_end - 1);
+      hashes.push_back(script_hash(Bytes(code.begin(), code.end())));
+    }
+    at = close;
+  }
+  return hashes;
+}
+
 // A C++ string literal for any bytes; octal escapes cannot run into the next character.
 std::string literal(const std::string& text) {
   std::string out = "\"";
@@ -117,6 +141,7 @@ std::vector<PackedFile> pack(const fs::path& root) {
     file.plain_size = plain.size();
     file.stream = compress(plain, is_text(file.path));
     if (file.path.ends_with(".js")) file.script_hash = script_hash(plain);
+    if (file.path.ends_with(".html")) file.inline_script_hashes = inline_script_hashes(plain);
     files.push_back(std::move(file));
   }
   if (error) fail("cannot list " + root.string() + ": " + error.message());
@@ -164,10 +189,21 @@ std::string generate(const std::vector<PackedFile>& files, const std::string& fu
   const std::vector<std::string> hashes = ordered_script_hashes(files);
   out << "constexpr std::array<std::string_view, " << hashes.size() << "> kScriptHashes = {{\n";
   for (const std::string& hash : hashes) out << "    " << literal(hash) << ",\n";
+  out << "}};\n\n";
+
+  std::size_t inline_count = 0;
+  for (const PackedFile& file : files) inline_count += file.inline_script_hashes.size();
+  out << "constexpr std::array<InlineScriptHash, " << inline_count
+      << "> kInlineScriptHashes = {{\n";
+  for (const PackedFile& file : files) {
+    for (const std::string& hash : file.inline_script_hashes) {
+      out << "    {" << literal(file.path) << ", " << literal(hash) << "},\n";
+    }
+  }
   out << "}};\n\n"
       << "}  // namespace\n\n"
       << "const AssetTable& " << function << "() {\n"
-      << "  static constexpr AssetTable kTable{kEntries, kScriptHashes};\n"
+      << "  static constexpr AssetTable kTable{kEntries, kScriptHashes, kInlineScriptHashes};\n"
       << "  return kTable;\n}\n\n"
       << "}  // namespace qh::shell\n";
   return out.str();

@@ -11,7 +11,7 @@ namespace qh::files {
 namespace {
 
 bool is_folder(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

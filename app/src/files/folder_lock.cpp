@@ -29,7 +29,7 @@ void remove_stale_temporaries(int folder_fd) {
   }
   while (const dirent* entry = ::readdir(listing)) {
     if (!platform::is_temporary_file_name(entry->d_name)) continue;
-    struct stat info {};
+    struct stat info{};
     if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(info.st_mode)) ::unlinkat(folder_fd, entry->d_name, 0);
   }
@@ -53,12 +53,12 @@ std::expected<void, std::string> make_private(const std::filesystem::path& folde
   };
   const uid_t user = ::geteuid();
   // A link that another user owns can be pointed elsewhere at any time.
-  struct stat link {};
+  struct stat link{};
   if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != user &&
       link.st_uid != 0) {
     return refused("ist eine Verknüpfung, die einem anderen Benutzer gehört,");
   }
-  struct stat info {};
+  struct stat info{};
   if (::fstat(folder_fd, &info) != 0) return cannot(folder, "lässt sich nicht öffnen", errno);
   if (info.st_uid != user) return refused("gehört einem anderen Benutzer");
   if ((info.st_mode & 077) != 0 && ::fchmod(folder_fd, 0700) != 0) {

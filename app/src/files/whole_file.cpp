@@ -33,7 +33,7 @@ std::expected<Container, std::string> read_whole(const std::filesystem::path& pa
                                                  std::size_t max_bytes) {
   const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) return os_failure(errno);
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd.get(), &info) != 0) return os_failure(errno);
   if (!S_ISREG(info.st_mode)) {
     return std::unexpected(quoted_path(path) +

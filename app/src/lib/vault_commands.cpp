@@ -17,7 +17,7 @@ namespace {
 // stat(2), following links: true for anything that is there, a folder included. Every
 // failure counts as nothing there.
 bool path_exists(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   return ::stat(path.c_str(), &info) == 0;
 }
 

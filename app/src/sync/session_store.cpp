@@ -123,7 +123,7 @@ std::expected<void, std::string> SessionStore::remove(
   std::lock_guard lock(session_file_mutex());
   auto path = session_path(data_folder);
   if (!path) return std::unexpected(std::move(path.error()));
-  struct stat info {};
+  struct stat info{};
   if (::lstat(path->c_str(), &info) != 0) return {};
   if (::unlink(path->c_str()) != 0) return std::unexpected(platform::os_error_text(errno));
   return {};

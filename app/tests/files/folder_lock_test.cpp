@@ -58,7 +58,9 @@ TEST(DataFolderLock, ASecondLockOnTheFolderIsRefusedUntilTheFirstIsGone) {
   DataFolderLock moved = std::move(*first);
   first.reset();
   EXPECT_FALSE(lock_data_folder(folder));
-  { [[maybe_unused]] DataFolderLock released = std::move(moved); }
+  {
+    [[maybe_unused]] DataFolderLock released = std::move(moved);
+  }
   EXPECT_TRUE(lock_data_folder(folder));
 }
 
@@ -142,7 +144,7 @@ TEST(DataFolderLock, ARefusedLockRemovesNothing) {
 }
 
 mode_t mode_of(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   EXPECT_EQ(::stat(path.c_str(), &info), 0);
   return info.st_mode & 07777;
 }

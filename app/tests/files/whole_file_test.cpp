@@ -25,7 +25,7 @@ std::string contents(const std::filesystem::path& path) {
 }
 
 mode_t mode_of(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   EXPECT_EQ(::stat(path.c_str(), &info), 0);
   return info.st_mode & 07777;
 }
@@ -200,7 +200,9 @@ TEST(ReadFile, OnlyARegularFileIsRead) {
 TEST(ReadFile, AFileOverOneGibibyteIsRefusedUnread) {
   TempFolder folder;
   const auto huge = folder.path() / "vault.qhaven";
-  { std::ofstream create(huge); }
+  {
+    std::ofstream create(huge);
+  }
   // Sparse: it takes no space, but reading it would take a gibibyte of memory.
   std::filesystem::resize_file(huge, kMaxReadBytes + 1);
   EXPECT_EQ(read_in_bounded_child(huge),

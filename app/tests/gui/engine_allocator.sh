@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The web engine in the program's own process allocates through malloc, whose free() wipes, and
 # the program gets there in one launch:
-#  - under gdb, from the start to the toolkit's, the program executes no new image, and the
-#    engine's first choice of its heap (made in a constructor of its library, before main) is the
-#    system heap;
+#  - under gdb, from the start to the page's first load, the program executes no new image, and
+#    every question of the engine for its heap switch is answered "1" by the program's getenv
+#    (and libpas's first choice, where it makes one by then, is the system heap);
 #  - the engine's helper processes do not inherit the switch, unless the user set it: then they
 #    get the user's value, as the program's own engine does.
 #   engine_allocator.sh path/to/quillhaven
@@ -21,50 +21,84 @@ fail() {
   exit 1
 }
 
-# The engine's question, asked on its first allocation and answered once for the process's life
-# (pas_system_heap_is_enabled): the first answer of each image is printed, and so is each new
-# image, up to the toolkit's start.
+# The X server ends with this script.
+coproc DISPLAY_SERVER { exec "$(dirname "$0")/../../../tests/private_display.sh"; }
+read -r DISPLAY <&"${DISPLAY_SERVER[0]}" || fail "Xvfb did not start"
+export DISPLAY
+
+# The engine's question for its heap, getenv("Malloc"), whichever part of the engine asks it and
+# whenever (libpas's pas_system_heap_is_enabled on its first allocation, in a constructor before
+# main, in 2.50; bmalloc's Environment on the way through Gigacage, once the toolkit is up, in
+# 2.54): every question and the answer it got is printed, and so is every choice that
+# pas_system_heap_is_enabled reports (where it is asked by then) and each new image, up to the
+# page's first load.
 cat >"$work/first-choice.gdb" <<'EOF'
 set debuginfod enabled off
 set breakpoint pending on
 python
+import os
+
+def text_at(address):
+    return "(none)" if address == 0 else gdb.parse_and_eval("(const char*)%d" % address).string()
+
 class Answer(gdb.FinishBreakpoint):
+    def __init__(self, frame, line):
+        super().__init__(frame, internal=True)
+        self.line = line
     def stop(self):
-        gdb.write("system heap chosen: %d\n" % (int(gdb.parse_and_eval("$al")) & 0xff))
+        gdb.write(self.line % text_at(int(gdb.parse_and_eval("$rax")) & 0xffffffffffffffff))
         return False
+    def out_of_scope(self):
+        pass
 
 class Question(gdb.Breakpoint):
     def stop(self):
-        Answer(gdb.newest_frame(), internal=True)
-        self.enabled = False
+        if text_at(int(gdb.parse_and_eval("$rdi"))) != "Malloc":
+            return False
+        caller = gdb.newest_frame().older()
+        asker = os.path.basename(gdb.solib_name(caller.pc()) or "the program")
+        Answer(gdb.newest_frame(), "Malloc asked by " + asker + ", answered %s\n")
         return False
 
-question = Question("pas_system_heap_is_enabled")
+class Choice(gdb.FinishBreakpoint):
+    def stop(self):
+        gdb.write("system heap chosen: %d\n" % (int(gdb.parse_and_eval("$al")) & 0xff))
+        return False
+    def out_of_scope(self):
+        pass
+
+class Decision(gdb.Breakpoint):
+    def stop(self):
+        Choice(gdb.newest_frame(), internal=True)
+        return False
+
+Question("getenv")
+Decision("pas_system_heap_is_enabled")
 end
 catch exec
 commands
   silent
   printf "executed again\n"
-  python question.enabled = True
   continue
 end
-break gtk_init_check
+break webkit_web_view_load_uri
 run
 kill
 EOF
-trace=$(env -u Malloc timeout 120 gdb -q -nx -batch -x "$work/first-choice.gdb" --args "$program" 2>&1 || true)
-grep -q "Breakpoint .* gtk_init_check" <<<"$trace" || fail "the toolkit never started under gdb: $trace"
-chosen=$(sed -n 's/^system heap chosen: //p' <<<"$trace" | tr '\n' ' ')
-[[ -n $chosen ]] || fail "the engine chose no heap before the toolkit started: $trace"
-! grep -q "^executed again" <<<"$trace" ||
-  fail "the program executed itself again at the start (the heap each image chose: $chosen)"
-[[ $chosen == "1 " ]] || fail "the engine chose its own heap"
-echo "engine_allocator: one launch, and the engine's first allocation goes to malloc"
-
-# The X server ends with this script.
-coproc DISPLAY_SERVER { exec "$(dirname "$0")/../../../tests/private_display.sh"; }
-read -r DISPLAY <&"${DISPLAY_SERVER[0]}" || fail "Xvfb did not start"
-export DISPLAY
+trace=$(env -u Malloc XDG_DATA_HOME="$work/data-gdb" timeout 150 gdb -q -nx -batch -x "$work/first-choice.gdb" --args "$program" 2>&1 || true)
+grep -q "Breakpoint .* webkit_web_view_load_uri" <<<"$trace" || fail "the page was never loaded under gdb: $trace"
+! grep -q "^executed again" <<<"$trace" || fail "the program executed itself again at the start"
+asked=$(grep "^Malloc asked by " <<<"$trace" || true)
+[[ -n $asked ]] ||
+  fail "the engine never asked for its heap switch before the page loaded, so the switch no longer reaches it: $trace"
+! grep -v "answered 1$" <<<"$asked" || fail "the engine's question for its heap got another answer"
+! grep -v "^Malloc asked by lib\(javascriptcore\|webkit\)gtk" <<<"$asked" ||
+  fail "a question for the switch came from outside the engine"
+# The first choice is the one for the engine's general heap; later ones are for heaps that never
+# switch (the code's).
+chosen=$(sed -n 's/^system heap chosen: //p' <<<"$trace" | head -1)
+[[ -z $chosen || $chosen == 1 ]] || fail "the engine chose its own heap first"
+echo "engine_allocator: one launch, and every question of the engine for its heap is answered 1"
 
 descendants() {
   local child

@@ -23,7 +23,9 @@ TEST(UnreadableVaultFile, UnlockShowsWhyTheFileIsNotRead) {
       "„" + folder.vault_file().string() + "“ ist keine gewöhnliche Datei und wird nicht gelesen.");
 
   CommandHarness huge;
-  { std::ofstream create(huge.vault_file()); }
+  {
+    std::ofstream create(huge.vault_file());
+  }
   std::filesystem::resize_file(huge.vault_file(), files::kMaxReadBytes + 1);
   EXPECT_EQ(huge.call("unlock_vault", kMasterPasswordArgs).rejection_text(),
             "„" + huge.vault_file().string() + "“ ist größer als 1 GiB und wird nicht gelesen.");

@@ -73,7 +73,7 @@ TEST_F(SessionStoreTest, SavedSessionReadsBackWithTokensProtected) {
   EXPECT_EQ(on_disk.last_revision, kSession.last_revision);
   EXPECT_EQ(session_to_json(on_disk), text);  // compact, six members in order, nothing after
 
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(file().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
 }

@@ -39,15 +39,13 @@ class Text {
   }
   // Against any other string, without first building a Text of it.
   template <class String>
-  requires(std::convertible_to<const String&, std::string_view> &&
-           !std::same_as<String, Text>) friend bool
-  operator==(const Text& a, const String& b) {
+    requires(std::convertible_to<const String&, std::string_view> && !std::same_as<String, Text>)
+  friend bool operator==(const Text& a, const String& b) {
     return a.view() == std::string_view(b);
   }
   template <class String>
-  requires(std::convertible_to<const String&, std::string_view> &&
-           !std::same_as<String, Text>) friend std::strong_ordering
-  operator<=>(const Text& a, const String& b) {
+    requires(std::convertible_to<const String&, std::string_view> && !std::same_as<String, Text>)
+  friend std::strong_ordering operator<=>(const Text& a, const String& b) {
     return a.view() <=> std::string_view(b);
   }
 

@@ -34,7 +34,8 @@ class BasicSecretKey {
     }
   }
   // Takes the buffer over, so that no copy of the bytes is left behind.
-  explicit BasicSecretKey(std::vector<std::uint8_t>&& bytes) requires(!kFixed)
+  explicit BasicSecretKey(std::vector<std::uint8_t>&& bytes)
+    requires(!kFixed)
       : bytes_(std::move(bytes)) {}
   BasicSecretKey(const BasicSecretKey&) = delete;
   BasicSecretKey& operator=(const BasicSecretKey&) = delete;

@@ -126,8 +126,8 @@ TEST(SealInto, GivesAndOpensThePublishedVectorWithItsAssociatedData) {
   std::vector<std::uint8_t> opened(plaintext.size());
   ASSERT_TRUE(unseal_into(vector_key(), nonce, expected, associated, opened));
   EXPECT_EQ(opened, plaintext);
-  auto other_associated = associated;
-  other_associated.back() ^= 0x01;
+  // The vector's associated data with one bit of its last byte flipped, and none at all.
+  const auto other_associated = from_hex("50515253c0c1c2c3c4c5c6c6");
   for (const auto& refused : {other_associated, std::vector<std::uint8_t>()}) {
     EXPECT_FALSE(unseal_into(vector_key(), nonce, expected, refused, opened));
     EXPECT_NE(opened, plaintext);

@@ -41,8 +41,16 @@ std::string_view extension_of(std::string_view path) {
 
 }  // namespace
 
-AssetSet::AssetSet(AssetTable table, InlineHashes inline_hashes)
-    : table_(table), inline_hashes_(std::move(inline_hashes)) {}
+AssetSet::AssetSet(AssetTable table, InlineHashes inline_hashes) : table_(table) {
+  for (const InlineScriptHash& packed : table_.inline_script_hashes) {
+    inline_hashes_[std::string(packed.html_path)].push_back(
+        {CspHashKind::script, std::string(packed.hash)});
+  }
+  for (auto& [path, hashes] : inline_hashes) {
+    auto& list = inline_hashes_[path];
+    list.insert(list.end(), hashes.begin(), hashes.end());
+  }
+}
 
 std::optional<std::vector<std::uint8_t>> AssetSet::get(std::string_view path) const {
   const auto entries = table_.entries;
@@ -74,10 +82,19 @@ std::optional<ServedAsset> serve_asset(const AssetSet& assets, std::string_view 
        {base, base + ".html", base + "/index.html", std::string("/index.html")}) {
     if (auto bytes = assets.get(candidate)) {
       const std::string_view type = content_type_for(candidate);
-      return ServedAsset{std::move(candidate), std::move(*bytes), type};
+      std::string policy = content_policy(assets, candidate);
+      return ServedAsset{std::move(candidate), std::move(*bytes), type, std::move(policy)};
     }
   }
   return std::nullopt;
+}
+
+std::string content_policy(const AssetSet& assets, std::string_view html_path) {
+  std::string scripts = "'self'";
+  for (const CspHash& hash : assets.script_hashes(html_path)) scripts += " " + hash.text;
+  return "default-src 'none'; script-src " + scripts +
+         "; style-src 'self'; img-src 'self'; connect-src 'self'; base-uri 'none';"
+         " form-action 'none'; frame-ancestors 'none'";
 }
 
 std::string_view content_type_for(std::string_view path) {

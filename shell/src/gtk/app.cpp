@@ -9,7 +9,9 @@
 #include "shell/src/gtk/automation.h"
 #include "shell/src/gtk/clipboard_guard.h"
 #include "shell/src/gtk/core_app.h"
+#include "shell/src/gtk/inspector_switch.h"
 #include "shell/src/gtk/key_translation.h"
+#include "shell/src/gtk/own_environment.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/scheme.h"
 #include "shell/src/gtk/single_instance.h"
@@ -82,6 +84,8 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
   if (!context.assets) return std::unexpected(std::string("the context holds no asset set"));
   g_set_application_name(context.config.product_name.c_str());
   choose_painting();
+  refuse_inspector_at_start();
+  zero_served_clipboard_bytes();
   if (!gtk_init_check())
     return std::unexpected(std::string("cannot open a display for the window"));
   keep_typed_text_out_of_text_buffers();
@@ -205,8 +209,8 @@ const std::string& App::executable() const {
 }
 
 std::string App::restart() {
-  // The fresh start chooses its own painting settings, from the user's environment.
-  forget_painting_settings();
+  // The fresh start tunes itself anew, from the user's environment.
+  forget_own_variables();
   return restart_process(impl_->executable);
 }
 

@@ -16,18 +16,8 @@ namespace {
 
 constexpr guint kQuietMilliseconds = 500;
 
-// The engine reads each message of the web process into a buffer of this size, one it keeps for
-// the session and reuses; a longer message comes in shared memory, which is unmapped once read.
-// So the buffer holds the start of every earlier message that no later one was as long as.
-constexpr std::size_t kReceiveBufferBytes = 4096;
-// A message that a script posts carries 305 or 321 bytes in front of its text and 8 after it,
-// the text padded to whole 8 bytes (seen in core dumps of this engine's release: the page's calls
-// and posts from another world, both framings; 3,783 letters fill the buffer to the byte). The
-// slack allows for a release that frames a message a little differently.
-constexpr std::size_t kFrontLeast = 305;
-constexpr std::size_t kFrontMost = 321;
-constexpr std::size_t kBackLeast = 8;
-constexpr std::size_t kBackMost = 8 + 7;
+// How far around the measured framings a message may still be framed: a release that frames a
+// message a little differently.
 constexpr std::size_t kSlack = 16;
 // A short text last: the reading thread copies each posted message through vector registers,
 // which keep what they held last; after a longer one, a message of a short call's size leaves
@@ -65,18 +55,36 @@ std::size_t carried_bytes(std::string_view utf8) {
   return ascii ? utf8.size() : 2 * utf8.size();
 }
 
-std::vector<std::size_t> filler_lengths(std::size_t longest) {
+ReceiveFraming receive_framing_for(unsigned major, unsigned minor) {
+  // Seen in core dumps of each release; a text of exactly buffer - front - 8 letters fills the
+  // buffer to the byte. 2.50 frames the page's calls and the posts from another world 305 and
+  // 321 bytes; 2.54 frames the posts from another world 377 bytes, and the calls are taken to
+  // be as far from them as in 2.50, either way.
+  constexpr ReceiveFraming k2_50{4096, 4096, 305, 321, 8, 8 + 7};
+  constexpr ReceiveFraming k2_54{4104, 4104, 377 - 16, 377 + 16, 8, 8 + 7};
+  if (major == 2 && minor == 50) return k2_50;
+  if (major == 2 && minor == 54) return k2_54;
+  // A release not measured: any framing the measured ones have.
+  return {k2_50.buffer_least, k2_54.buffer_most, k2_50.front_least,
+          k2_54.front_most,   k2_50.back_least,  k2_50.back_most};
+}
+
+std::vector<std::size_t> filler_lengths(std::size_t longest, const ReceiveFraming& framing) {
+  const std::size_t front_spread = framing.front_most - framing.front_least;
+  const std::size_t back_spread = framing.back_most - framing.back_least;
   // The longest text whose message, however framed, still comes in the buffer.
-  constexpr std::size_t fits_surely = kReceiveBufferBytes - kFrontMost - kBackMost - kSlack;
+  const std::size_t fits_surely =
+      framing.buffer_least - framing.front_most - framing.back_most - kSlack;
   std::vector<std::size_t> lengths;
-  if (longest <= fits_surely - (kFrontMost - kFrontLeast) - (kBackMost - kBackLeast) - kSlack) {
+  if (longest <= fits_surely - front_spread - back_spread - kSlack) {
     // One longer message, in whatever framing, covers all the calls' messages did.
-    lengths.push_back(longest + (kFrontMost - kFrontLeast) + (kBackMost - kBackLeast) + kSlack);
+    lengths.push_back(longest + front_spread + back_spread + kSlack);
   } else {
     // A call may have reached the buffer's end, which only a message of exactly its size
     // overwrites: every length from the one that fills it in the shortest framing down to the
     // one that fills it in the longest. The first few come in shared memory.
-    for (std::size_t letters = kReceiveBufferBytes - kFrontLeast - kBackLeast + kSlack;
+    for (std::size_t letters =
+             framing.buffer_most - framing.front_least - framing.back_least + kSlack;
          letters >= fits_surely; --letters)
       lengths.push_back(letters);
   }
@@ -85,7 +93,9 @@ std::vector<std::size_t> filler_lengths(std::size_t longest) {
 }
 
 CallTraces::CallTraces(WebKitUserContentManager* content_manager, WebKitWebView* view)
-    : content_manager_(content_manager), view_(view) {
+    : content_manager_(content_manager),
+      view_(view),
+      framing_(receive_framing_for(webkit_get_major_version(), webkit_get_minor_version())) {
   webkit_user_content_manager_register_script_message_handler(content_manager_, kFillerHandler,
                                                               kFillerWorld);
 }
@@ -123,7 +133,7 @@ int CallTraces::on_quiet(void* self_ptr) {
 
 void CallTraces::clear() {
   if (jscContextGarbageCollect != nullptr) jscContextGarbageCollect(js_, true);
-  post_fillers(view_, filler_lengths(longest_));
+  post_fillers(view_, filler_lengths(longest_, framing_));
   longest_ = 0;
 }
 

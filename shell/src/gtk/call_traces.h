@@ -20,6 +20,22 @@ namespace qh::shell {
 //     the vector registers of the thread that reads them: harmless messages posted from a
 //     script world of our own, as long as the calls were, overwrite both.
 // Nothing the page still shows is touched. Main thread only.
+//
+// How the engine's connection to the page's web process receives a message a script posted: it
+// reads each one into a buffer of its own, kept for the session and reused, and a longer message
+// comes in shared memory, which is unmapped once read; so the buffer holds the start of every
+// earlier message that no later one was as long as. In front of the text comes a framing of its
+// own, after it some more, the text padded to whole 8 bytes.
+struct ReceiveFraming {
+  std::size_t buffer_least, buffer_most;  // bytes of the buffer
+  std::size_t front_least, front_most;    // bytes in front of the text
+  std::size_t back_least, back_most;      // bytes after it, with the padding
+};
+
+// The framing of the engine release `major`.`minor`, as measured; for a release not measured,
+// the span of all that were.
+ReceiveFraming receive_framing_for(unsigned major, unsigned minor);
+
 class CallTraces {
  public:
   CallTraces(WebKitUserContentManager* content_manager, WebKitWebView* view);
@@ -38,6 +54,7 @@ class CallTraces {
 
   WebKitUserContentManager* content_manager_;
   WebKitWebView* view_;  // outlives this: the window releases the bridge first
+  const ReceiveFraming framing_;
   JSCContext* js_ = nullptr;
   std::size_t longest_ = 0;  // of the calls' texts since the buffer was last overwritten
   unsigned pending_ = 0;
@@ -49,7 +66,8 @@ class CallTraces {
 std::size_t carried_bytes(std::string_view utf8);
 
 // The lengths of the harmless texts that overwrite whatever messages whose texts took at most
-// `longest` bytes left in the receive buffer and in the registers, in the order they are posted.
-std::vector<std::size_t> filler_lengths(std::size_t longest);
+// `longest` bytes left in a receive buffer of `framing` and in the registers, in the order they
+// are posted.
+std::vector<std::size_t> filler_lengths(std::size_t longest, const ReceiveFraming& framing);
 
 }  // namespace qh::shell

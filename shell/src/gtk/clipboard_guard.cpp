@@ -31,6 +31,10 @@ void withdraw_page_copies() {
   withdraw_if_ours(gdk_display_get_primary_clipboard(display));
 }
 
+void zero_served_clipboard_bytes() {
+  g_mem_gc_friendly = TRUE;
+}
+
 PrimarySelectionGuard::PrimarySelectionGuard()
     : primary_(GDK_CLIPBOARD(
           g_object_ref(gdk_display_get_primary_clipboard(gdk_display_get_default())))),

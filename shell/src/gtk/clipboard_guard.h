@@ -11,6 +11,13 @@ namespace qh::shell {
 // Main thread, after the toolkit is up.
 void withdraw_page_copies();
 
+// Makes a paste by another program leave nothing of what was pasted in this one. The toolkit
+// writes what it serves into a byte array of the transfer's, which outlives the transfer, the
+// withdrawal and the lock; sending only takes the sent bytes off the array's length, so they
+// would stay in its block. GLib is told to zero what is taken off its arrays, this one and every
+// other. Before the first copy; once is enough.
+void zero_served_clipboard_bytes();
+
 // Keeps what is selected in the page off the X primary selection while it lives. The engine
 // offers every selection there, a password field's too (as one mask character a letter, which
 // tells the password's length), a shown password or note, and no setting of the engine or the

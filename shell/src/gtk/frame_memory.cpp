@@ -2,8 +2,9 @@
 
 #include <malloc.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "shell/src/gtk/own_environment.h"
 
 namespace qh::shell {
 namespace {
@@ -19,7 +20,7 @@ void keep_freed_memory_for_reuse() {
   // Read by the dynamic loader when a helper process starts, as mallopt is not.
   const std::string tunables = "glibc.malloc.mmap_threshold=" + std::to_string(kLargestHeapBlock) +
                                ":glibc.malloc.trim_threshold=" + std::to_string(kFreeHeapKept);
-  setenv("GLIBC_TUNABLES", tunables.c_str(), 0);
+  set_own_variable("GLIBC_TUNABLES", tunables.c_str());
 }
 
 }  // namespace qh::shell

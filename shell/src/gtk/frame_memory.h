@@ -9,7 +9,8 @@ namespace qh::shell {
 // frame. Blocks up to 32 MiB come from the heap and up to 128 MiB of free heap stays mapped; what
 // is freed is wiped (core/src/sys/wiping_heap.cpp), so what stays holds nothing. The web engine's
 // helper processes get the same settings through the environment, unless the user set
-// GLIBC_TUNABLES. To be called first thing in main.
+// GLIBC_TUNABLES; programs the window starts do not (own_environment.h). To be called first thing
+// in main.
 void keep_freed_memory_for_reuse();
 
 }  // namespace qh::shell

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/src/json/parse.h"
-#include "shell/src/gtk/painting.h"
+#include "shell/src/gtk/own_environment.h"
 #include "shell/src/ipc/keyed_args.h"
 #include "shell/src/permissions/glob.h"
 #include "shell/src/permissions/table.h"
@@ -30,7 +30,7 @@ const std::string_view kOpenerLinkScript = R"js((function () {
 )js";
 
 void launch_default_app(const std::string& url, LaunchDone done) {
-  GAppLaunchContext* context = launch_context_without_painting_settings();
+  GAppLaunchContext* context = launch_context_without_own_variables();
   g_app_info_launch_default_for_uri_async(
       url.c_str(), context, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {

@@ -5,15 +5,14 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "core/src/text/ascii_case.h"
 #include "shell/src/gtk/gl_renderer.h"
+#include "shell/src/gtk/own_environment.h"
 
 namespace qh::shell {
 namespace {
 
-constexpr char kGdkDebug[] = "GDK_DEBUG";
 constexpr char kGskRenderer[] = "GSK_RENDERER";
 // Without it, creating the web context probes the GPU paths that a CPU-painted view never takes
 // (an EGL display, the DMA-BUF formats, a GBM device), which loads the GL driver and holds the
@@ -24,24 +23,20 @@ constexpr char kDisableCompositing[] = "WEBKIT_DISABLE_COMPOSITING_MODE";
 constexpr std::array<std::string_view, 4> kSoftwareRenderers{"llvmpipe", "softpipe", "swrast",
                                                              "software rasterizer"};
 
-// The names this process set itself, as opposed to those the user had set.
-std::vector<const char*>& set_here() {
-  static std::vector<const char*> names;
-  return names;
-}
-
-void set_unless_user_did(const char* name, const char* value) {
-  if (g_getenv(name) != nullptr) return;
-  g_setenv(name, value, TRUE);
-  set_here().push_back(name);
-}
-
 Painting& chosen() {
   static Painting painting = Painting::toolkit_defaults;
   return painting;
 }
 
 }  // namespace
+
+GlOffSetting gl_off_setting() {
+  // GTK 4.16 moved the switch: it warns about GDK_DEBUG=gl-disable and keeps GL. Without GL it
+  // would take Vulkan where there is one, a software one (lavapipe) too.
+  if (gtk_get_major_version() > 4 || gtk_get_minor_version() >= 16)
+    return {"GDK_DISABLE", "gl,vulkan"};
+  return {"GDK_DEBUG", "gl-disable"};
+}
 
 Painting painting_for(std::optional<std::string_view> gl_renderer) {
   if (!gl_renderer || gl_renderer->empty()) return Painting::cpu;
@@ -56,8 +51,9 @@ void apply_painting(Painting painting) {
   chosen() = painting;
   if (painting != Painting::cpu) return;
   // A renderer the user named for GSK would not come up with GL disabled.
-  if (g_getenv(kGskRenderer) == nullptr) set_unless_user_did(kGdkDebug, "gl-disable");
-  set_unless_user_did(kDisableCompositing, "1");
+  const GlOffSetting gl_off = gl_off_setting();
+  if (g_getenv(kGskRenderer) == nullptr) set_own_variable(gl_off.name, gl_off.value);
+  set_own_variable(kDisableCompositing, "1");
 }
 
 void choose_painting() {
@@ -72,17 +68,6 @@ bool web_view_paints_on_cpu() {
 
 void apply_painting_to(GtkSettings* settings) {
   if (web_view_paints_on_cpu()) g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
-}
-
-GAppLaunchContext* launch_context_without_painting_settings() {
-  GAppLaunchContext* context = g_app_launch_context_new();
-  for (const char* name : set_here()) g_app_launch_context_unsetenv(context, name);
-  return context;
-}
-
-void forget_painting_settings() {
-  for (const char* name : set_here()) g_unsetenv(name);
-  set_here().clear();
 }
 
 }  // namespace qh::shell

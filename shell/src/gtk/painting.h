@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gio/gio.h>
-
 #include <optional>
 #include <string_view>
 
@@ -24,10 +22,19 @@ enum class Painting {
 // for no GL at all, or GL that failed to come up.
 Painting painting_for(std::optional<std::string_view> gl_renderer);
 
+// The environment variable and value that keep the running GTK from using GL: GDK_DEBUG=gl-disable
+// before GTK 4.16, GDK_DISABLE=gl,vulkan from then on (where Vulkan is the fallback for GL).
+struct GlOffSetting {
+  const char* name;
+  const char* value;
+};
+GlOffSetting gl_off_setting();
+
 // Sets up the environment for `painting`, before GTK opens the display and before the web
-// context exists: for the CPU path GDK_DEBUG=gl-disable and WEBKIT_DISABLE_COMPOSITING_MODE=1.
-// What the user set stands: a GDK_DEBUG or a GSK_RENDERER of theirs keeps GDK_DEBUG unset by
-// us, a WEBKIT_DISABLE_COMPOSITING_MODE of theirs is left as it is.
+// context exists: for the CPU path gl_off_setting() and WEBKIT_DISABLE_COMPOSITING_MODE=1.
+// What the user set stands: their own value of gl_off_setting()'s variable, or a GSK_RENDERER of
+// theirs, keeps ours unset; a WEBKIT_DISABLE_COMPOSITING_MODE of theirs is left as it is. What it
+// sets is the window's own (own_environment.h) and reaches no program the window starts.
 void apply_painting(Painting painting);
 
 // apply_painting for what this machine's GL reports.
@@ -43,14 +50,5 @@ bool web_view_paints_on_cpu();
 // view passes that on to the page as prefers-reduced-motion: reduce, and the page then shows its
 // changes in one frame each.
 void apply_painting_to(GtkSettings* settings);
-
-// A launch context for other programs (the browser that opens a link) without the settings that
-// apply_painting made itself: they are this window's, and would slow a browser down. The caller
-// owns the context.
-GAppLaunchContext* launch_context_without_painting_settings();
-
-// Takes the settings that apply_painting made itself out of this process's environment, so that
-// a program this process turns into (a restart) starts with the user's own and chooses again.
-void forget_painting_settings();
 
 }  // namespace qh::shell

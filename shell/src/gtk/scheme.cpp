@@ -47,6 +47,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const std::string type(asset->content_type);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  // Only the page's own scripts run, whatever reaches the page from outside (a dropped link, a
+  // navigation to a javascript: URL, markup with a handler): each would reach every command.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", asset->content_policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
 }

@@ -7,9 +7,14 @@
 #include "core/src/json/value.h"
 #include "shell/src/gtk/bridge.h"
 #include "shell/src/gtk/clipboard_guard.h"
+#include "shell/src/gtk/context_menu.h"
+#include "shell/src/gtk/drop_guard.h"
+#include "shell/src/gtk/focus_cycle.h"
+#include "shell/src/gtk/inspector_switch.h"
 #include "shell/src/gtk/page_recovery.h"
 #include "shell/src/gtk/painting.h"
 #include "shell/src/gtk/script_dialog.h"
+#include "shell/src/gtk/text_scale.h"
 #include "shell/src/gtk/window_icon.h"
 #include "shell/src/ipc/origin.h"
 #include "shell/src/ipc/router.h"
@@ -67,6 +72,8 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+  guard_drops(web_view_);
+  filter_context_menus(web_view_);
 
   window_ = GTK_WINDOW(gtk_window_new());
   g_object_ref_sink(window_);
@@ -75,7 +82,10 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
   gtk_widget_set_size_request(GTK_WIDGET(window_), pixels(setup.config.min_width),
                               pixels(setup.config.min_height));
   gtk_window_set_child(window_, GTK_WIDGET(web_view_));
+  focus_cycle_ = std::make_unique<FocusCycle>(window_, web_view_);
+  text_scale_ = std::make_unique<TextScale>(web_view_);
   set_window_icon(window_, setup.icon);
+  refuse_inspector_keys(window_);
   answer_script_dialogs_in(window_, web_view_);
   g_signal_connect(window_, "close-request", G_CALLBACK(&WebWindow::on_close_request), this);
 
@@ -95,6 +105,8 @@ WebWindow::WebWindow(const WebWindowSetup& setup)
 WebWindow::~WebWindow() {
   g_signal_handlers_disconnect_by_data(web_view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
+  text_scale_.reset();
+  focus_cycle_.reset();
   recovery_.reset();
   bridge_.reset();
   gtk_window_destroy(window_);

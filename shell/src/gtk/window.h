@@ -18,7 +18,9 @@ namespace qh::shell {
 
 class Bridge;
 class CommandRouter;
+class FocusCycle;
 class PageRecovery;
+class TextScale;
 
 struct WebWindowSetup {
   const WindowConfig& config;
@@ -69,6 +71,8 @@ class WebWindow {
   WebKitWebView* web_view_ = nullptr;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<PageRecovery> recovery_;
+  std::unique_ptr<FocusCycle> focus_cycle_;
+  std::unique_ptr<TextScale> text_scale_;
 };
 
 }  // namespace qh::shell

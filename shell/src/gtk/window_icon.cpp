@@ -1,10 +1,6 @@
 #include "shell/src/gtk/window_icon.h"
 
-#include <X11/Xatom.h>
-#include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
-
-#include <vector>
 
 #include "shell/src/gtk/context.h"
 
@@ -14,23 +10,16 @@ namespace {
 void on_realize(GtkWidget* widget, gpointer data) {
   const auto& icon = *static_cast<const Icon*>(data);
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
-  if (!GDK_IS_X11_SURFACE(surface)) return;
-  // _NET_WM_ICON: width, height, then one ARGB value per pixel, each in a C long.
-  std::vector<unsigned long> value;
-  value.reserve(2 + icon.rgba.size() / 4);
-  value.push_back(icon.width);
-  value.push_back(icon.height);
-  for (std::size_t i = 0; i + 3 < icon.rgba.size(); i += 4) {
-    value.push_back(static_cast<unsigned long>(icon.rgba[i + 3]) << 24 |
-                    static_cast<unsigned long>(icon.rgba[i]) << 16 |
-                    static_cast<unsigned long>(icon.rgba[i + 1]) << 8 | icon.rgba[i + 2]);
-  }
-  GdkDisplay* display = gdk_surface_get_display(surface);
-  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  XChangeProperty(xdisplay, gdk_x11_surface_get_xid(surface),
-                  gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_ICON"), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(value.data()),
-                  static_cast<int>(value.size()));
+  if (!GDK_IS_TOPLEVEL(surface)) return;
+  // The pixels are the program's own and outlive every window: the bytes are not copied.
+  GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GdkTexture* texture = gdk_memory_texture_new(icon.width, icon.height, GDK_MEMORY_R8G8B8A8, pixels,
+                                               static_cast<gsize>(icon.width) * 4);
+  g_bytes_unref(pixels);
+  GList* icons = g_list_append(nullptr, texture);
+  gdk_toplevel_set_icon_list(GDK_TOPLEVEL(surface), icons);
+  g_list_free(icons);
+  g_object_unref(texture);
 }
 
 }  // namespace

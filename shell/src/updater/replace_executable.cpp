@@ -39,7 +39,7 @@ std::expected<void, std::string> replace_executable(const std::filesystem::path&
   auto found = platform::replaced_file(path);
   if (!found) return std::unexpected(failure(path.string(), found.error()));
   const std::filesystem::path& target = *found;
-  struct stat old {};
+  struct stat old{};
   if (::stat(target.c_str(), &old) != 0) return std::unexpected(failure(target.string(), errno));
   if (!S_ISREG(old.st_mode)) {
     return std::unexpected("Cannot install the update: " + target.string() +

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace qh::shell {
 namespace {
@@ -79,6 +82,64 @@ TEST(AssetSet, ScriptHashesPutAPagesInlineHashesBeforeTheGlobalOnes) {
   ASSERT_EQ(about.size(), 3u);
   EXPECT_EQ(about[0].text, "'inline'");
   EXPECT_EQ(about[2].text, "'sha256-second'");
+}
+
+TEST(AssetSet, ATablesInlineHashesComeBeforeTheOnesGivenAndTheGlobalOnes) {
+  constexpr std::array kInline = {InlineScriptHash{"/about.html", "'sha256-packed'"}};
+  const AssetSet assets({kEntries, kHashes, kInline},
+                        {{"/about.html", {{CspHashKind::script, "'given'"}}}});
+  std::vector<std::string> texts;
+  for (const CspHash& hash : assets.script_hashes("/about.html")) texts.push_back(hash.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"'sha256-packed'", "'given'", "'sha256-first'",
+                                             "'sha256-second'"}));
+  EXPECT_EQ(assets.script_hashes("/index.html").size(), 2u);
+}
+
+// The policy's directives by name, each with its sources.
+std::map<std::string, std::vector<std::string>> directives(std::string_view policy) {
+  std::map<std::string, std::vector<std::string>> out;
+  std::istringstream in{std::string(policy)};
+  for (std::string directive; std::getline(in, directive, ';');) {
+    std::istringstream words(directive);
+    std::string name;
+    words >> name;
+    EXPECT_FALSE(out.contains(name)) << name;
+    auto& sources = out[name];
+    for (std::string source; words >> source;) sources.push_back(source);
+  }
+  return out;
+}
+
+TEST(ContentPolicy, RunsOnlyThePagesOwnScriptsAndStylesAndLoadsNothingElse) {
+  constexpr std::array kInline = {InlineScriptHash{"/index.html", "'sha256-starter'"}};
+  const AssetSet assets({kEntries, kHashes, kInline});
+  const auto policy = directives(content_policy(assets, "/index.html"));
+  using Sources = std::vector<std::string>;
+  EXPECT_EQ(policy.at("default-src"), Sources{"'none'"});
+  // No 'unsafe-inline' (handlers, javascript: URLs), 'unsafe-eval', 'unsafe-hashes' or host.
+  EXPECT_EQ(policy.at("script-src"),
+            (Sources{"'self'", "'sha256-starter'", "'sha256-first'", "'sha256-second'"}));
+  EXPECT_EQ(policy.at("style-src"), Sources{"'self'"});
+  EXPECT_EQ(policy.at("base-uri"), Sources{"'none'"});
+  EXPECT_EQ(policy.at("form-action"), Sources{"'none'"});
+  for (const auto& [name, sources] : policy) {
+    if (name == "default-src" || name == "base-uri" || name == "form-action" ||
+        name == "frame-ancestors") {
+      continue;
+    }
+    EXPECT_TRUE(name.ends_with("-src")) << name;
+    EXPECT_EQ(sources.front(), "'self'") << name;
+  }
+}
+
+TEST(ServeAsset, ServesEveryFileWithThePolicyOfItsOwnPath) {
+  constexpr std::array kInline = {InlineScriptHash{"/about.html", "'sha256-about'"}};
+  const AssetSet assets({kEntries, kHashes, kInline});
+  EXPECT_EQ(serve_asset(assets, "/about")->content_policy, content_policy(assets, "/about.html"));
+  EXPECT_NE(content_policy(assets, "/about.html").find("'sha256-about'"), std::string::npos);
+  EXPECT_EQ(serve_asset(assets, "/nothing")->content_policy, content_policy(assets, "/index.html"));
+  EXPECT_EQ(content_policy(assets, "/index.html").find("'sha256-about'"), std::string::npos);
+  EXPECT_FALSE(serve_asset(assets, "/style.css")->content_policy.empty());
 }
 
 TEST(ServeAsset, FallsBackToHtmlThenFolderIndexThenThePageShell) {

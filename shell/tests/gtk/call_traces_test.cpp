@@ -10,54 +10,78 @@
 namespace qh::shell {
 namespace {
 
-constexpr std::size_t kBuffer = 4096;
-
 // The bytes a posted message takes in the engine's receive buffer: what it carries in front of
-// its text (305 or 321 bytes, the two framings seen), the text padded to whole 8 bytes, 8 after.
+// its text, the text padded to whole 8 bytes, 8 after.
 std::size_t message_bytes(std::size_t front, std::size_t text) {
   return (front + text + 7) / 8 * 8 + 8;
 }
 
-// How far into the buffer messages of these text lengths reach; a message too long for the
-// buffer comes in shared memory and reaches nothing.
-std::size_t reach(std::size_t front, const std::vector<std::size_t>& texts) {
+// How far into a buffer of `buffer` bytes messages of these text lengths reach; a message too
+// long for the buffer comes in shared memory and reaches nothing.
+std::size_t reach(std::size_t buffer, std::size_t front, const std::vector<std::size_t>& texts) {
   std::size_t furthest = 0;
   for (const std::size_t text : texts) {
-    if (const std::size_t bytes = message_bytes(front, text); bytes <= kBuffer)
+    if (const std::size_t bytes = message_bytes(front, text); bytes <= buffer)
       furthest = std::max(furthest, bytes);
   }
   return furthest;
 }
 
-TEST(FillerLengths, OverwriteWhateverTheCallsReachedInEitherFraming) {
+struct Release {
+  unsigned minor;
+  std::size_t buffer;
+  std::size_t fronts[2];  // the least and the most bytes in front of a text, as measured
+};
+// The engine releases measured, and one that was not.
+constexpr Release kMeasured[] = {{50, 4096, {305, 321}}, {54, 4104, {361, 393}}};
+constexpr unsigned kUnmeasuredMinor = 56;
+
+// Whether the fillers for calls of at most `longest` bytes overwrite whatever such calls left in
+// `release`'s buffer, in every combination of the calls' and the fillers' framing.
+void expect_covered(const Release& release, const std::vector<std::size_t>& fillers,
+                    std::size_t longest, unsigned fillers_for) {
+  for (const std::size_t call_front : release.fronts) {
+    // Every call at most this long may have come; the longest that fits reaches furthest.
+    std::size_t reached = 0;
+    for (std::size_t text = 0; text <= std::min(longest, release.buffer); ++text) {
+      if (message_bytes(call_front, text) <= release.buffer)
+        reached = std::max(reached, message_bytes(call_front, text));
+    }
+    for (const std::size_t filler_front : release.fronts) {
+      EXPECT_GE(reach(release.buffer, filler_front, fillers), reached)
+          << "release 2." << release.minor << " with fillers for 2." << fillers_for
+          << ": calls of up to " << longest << " bytes framed with " << call_front
+          << ", fillers framed with " << filler_front;
+    }
+  }
+}
+
+TEST(FillerLengths, OverwriteWhateverTheCallsReachedInEveryFramingOfTheRelease) {
   constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
-  const std::size_t longest_texts[] = {0,    1,    60,   500,  2000, 3700, 3705,
-                                       3706, 3760, 3767, 3783, 3784, 5000, kUnknown};
+  const std::size_t longest_texts[] = {0,    1,    60,   500,  2000, 3650, 3700, 3705,    3706,
+                                       3719, 3720, 3760, 3767, 3783, 3784, 5000, kUnknown};
   for (const std::size_t longest : longest_texts) {
-    const std::vector<std::size_t> fillers = filler_lengths(longest);
-    for (const std::size_t call_front : {305u, 321u}) {
-      // Every call at most this long may have come; the longest that fits reaches furthest.
-      std::size_t reached = 0;
-      for (std::size_t text = 0; text <= std::min<std::size_t>(longest, kBuffer); ++text) {
-        if (message_bytes(call_front, text) <= kBuffer)
-          reached = std::max(reached, message_bytes(call_front, text));
-      }
-      for (const std::size_t filler_front : {305u, 321u}) {
-        EXPECT_GE(reach(filler_front, fillers), reached)
-            << "calls of up to " << longest << " bytes framed with " << call_front
-            << ", fillers framed with " << filler_front;
+    for (const Release& release : kMeasured) {
+      // Its own framing, and the span a release not measured gets, which must serve it too.
+      for (const unsigned minor : {release.minor, kUnmeasuredMinor}) {
+        const std::vector<std::size_t> fillers =
+            filler_lengths(longest, receive_framing_for(2, minor));
+        expect_covered(release, fillers, longest, minor);
+        // Last a short one, copied through the same registers as a short call.
+        EXPECT_LE(message_bytes(release.fronts[1], fillers.back()), 512u) << longest;
       }
     }
-    // Last a short one, copied through the same registers as a short call.
-    EXPECT_LE(message_bytes(321, fillers.back()), 512u) << longest;
   }
 }
 
 TEST(FillerLengths, ShortCallsCostTwoShortMessages) {
-  for (const std::size_t longest : {0u, 70u, 300u}) {
-    const std::vector<std::size_t> fillers = filler_lengths(longest);
-    EXPECT_EQ(fillers.size(), 2u) << longest;
-    EXPECT_LE(*std::max_element(fillers.begin(), fillers.end()), longest + 100) << longest;
+  for (const Release& release : kMeasured) {
+    for (const std::size_t longest : {0u, 70u, 300u}) {
+      const std::vector<std::size_t> fillers =
+          filler_lengths(longest, receive_framing_for(2, release.minor));
+      EXPECT_EQ(fillers.size(), 2u) << longest;
+      EXPECT_LE(*std::max_element(fillers.begin(), fillers.end()), longest + 100) << longest;
+    }
   }
 }
 

@@ -1,15 +1,21 @@
 #include "shell/src/gtk/painting.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "harness/run_in_child.h"
 #include "harness/saved_environment.h"
 #include "harness/xvfb.h"
+#include "shell/src/gtk/own_environment.h"
 #include "shell/tests/gtk/page_script.h"
 
 namespace qh::shell {
@@ -57,20 +63,21 @@ TEST(PaintingFor, OnlyAHardwareRendererGetsTheToolkitsDefaults) {
 class PaintingSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    forget_painting_settings();
+    forget_own_variables();
     for (const char* name : kNames) unsetenv(name);
   }
   void TearDown() override { SetUp(); }
 
-  static constexpr const char* kNames[] = {"GDK_DEBUG", "GSK_RENDERER",
+  static constexpr const char* kNames[] = {"GDK_DEBUG", "GDK_DISABLE", "GSK_RENDERER",
                                            "WEBKIT_DISABLE_COMPOSITING_MODE"};
   const qh::testing::SavedEnvironment saved_{
-      {"GDK_DEBUG", "GSK_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}};
+      {"GDK_DEBUG", "GDK_DISABLE", "GSK_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}};
+  const GlOffSetting gl_off_ = gl_off_setting();
 };
 
 TEST_F(PaintingSettings, TheCpuPathTurnsGlOffForGtkAndTheWebView) {
   apply_painting(Painting::cpu);
-  EXPECT_EQ(value_of("GDK_DEBUG"), "gl-disable");
+  EXPECT_EQ(value_of(gl_off_.name), gl_off_.value);
   EXPECT_EQ(value_of("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
   EXPECT_TRUE(web_view_paints_on_cpu());
 }
@@ -85,21 +92,21 @@ TEST_F(PaintingSettings, WhatTheUserSetWins) {
   struct Case {
     const char* name;
     const char* value;
-    std::optional<std::string> gdk_debug;
+    std::optional<std::string> gl_off;  // what the GL switch then holds
     std::optional<std::string> compositing_off;
     bool view_on_cpu;
   };
   const Case cases[] = {
-      {"GDK_DEBUG", "misc", "misc", "1", true},
+      {gl_off_.name, "misc", "misc", "1", true},
       {"GSK_RENDERER", "gl", std::nullopt, "1", true},
-      {"WEBKIT_DISABLE_COMPOSITING_MODE", "0", "gl-disable", "0", false},
+      {"WEBKIT_DISABLE_COMPOSITING_MODE", "0", gl_off_.value, "0", false},
   };
   for (const Case& c : cases) {
     SetUp();
     setenv(c.name, c.value, 1);
     apply_painting(Painting::cpu);
     EXPECT_EQ(value_of(c.name), c.value);
-    EXPECT_EQ(value_of("GDK_DEBUG"), c.gdk_debug) << c.name;
+    EXPECT_EQ(value_of(gl_off_.name), c.gl_off) << c.name;
     EXPECT_EQ(value_of("WEBKIT_DISABLE_COMPOSITING_MODE"), c.compositing_off) << c.name;
     EXPECT_EQ(web_view_paints_on_cpu(), c.view_on_cpu) << c.name;
   }
@@ -107,26 +114,69 @@ TEST_F(PaintingSettings, WhatTheUserSetWins) {
 
 TEST_F(PaintingSettings, TheWindowsSettingsStayOutOfTheProgramsItStarts) {
   apply_painting(Painting::cpu);
-  GAppLaunchContext* context = launch_context_without_painting_settings();
-  EXPECT_EQ(launched_value(context, "GDK_DEBUG"), std::nullopt);
+  GAppLaunchContext* context = launch_context_without_own_variables();
+  EXPECT_EQ(launched_value(context, gl_off_.name), std::nullopt);
   EXPECT_EQ(launched_value(context, "WEBKIT_DISABLE_COMPOSITING_MODE"), std::nullopt);
   g_object_unref(context);
 
-  forget_painting_settings();
-  EXPECT_EQ(value_of("GDK_DEBUG"), std::nullopt);
+  forget_own_variables();
+  EXPECT_EQ(value_of(gl_off_.name), std::nullopt);
   EXPECT_EQ(value_of("WEBKIT_DISABLE_COMPOSITING_MODE"), std::nullopt);
 }
 
 TEST_F(PaintingSettings, TheUsersOwnSettingsArePassedOn) {
-  setenv("GDK_DEBUG", "misc", 1);
+  setenv(gl_off_.name, "misc", 1);
   apply_painting(Painting::cpu);
-  GAppLaunchContext* context = launch_context_without_painting_settings();
-  EXPECT_EQ(launched_value(context, "GDK_DEBUG"), "misc");
+  GAppLaunchContext* context = launch_context_without_own_variables();
+  EXPECT_EQ(launched_value(context, gl_off_.name), "misc");
   EXPECT_EQ(launched_value(context, "WEBKIT_DISABLE_COMPOSITING_MODE"), std::nullopt);
   g_object_unref(context);
 
-  forget_painting_settings();
-  EXPECT_EQ(value_of("GDK_DEBUG"), "misc");
+  forget_own_variables();
+  EXPECT_EQ(value_of(gl_off_.name), "misc");
+}
+
+// What a window of a fresh GTK renders with after apply_painting(`painting`), and what GTK printed
+// while it came up: GTK reads its switches once, so each window is shown in a child process.
+struct Shown {
+  std::string renderer;
+  std::string printed;
+};
+
+Shown window_shown_with(Painting painting) {
+  testing::ensure_display();
+  const testing::ChildOutcome child = testing::run_in_child([painting] {
+    FILE* printed = std::tmpfile();
+    dup2(fileno(printed), STDERR_FILENO);
+    apply_painting(painting);
+    if (!gtk_init_check()) return std::string("no display|");
+    GtkWidget* window = gtk_window_new();
+    gtk_window_present(GTK_WINDOW(window));
+    testing::spin_until([&] { return gtk_widget_get_mapped(window); });
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
+    std::string answer = renderer != nullptr ? G_OBJECT_TYPE_NAME(renderer) : "none";
+    answer += '|';
+    std::fflush(stderr);
+    std::rewind(printed);
+    for (int c; (c = std::fgetc(printed)) != EOF;) answer += static_cast<char>(c);
+    return answer;
+  });
+  EXPECT_TRUE(child.ended_normally()) << child.status;
+  const std::size_t bar = child.answer.find('|');
+  if (bar == std::string::npos) return {child.answer, ""};
+  return {child.answer.substr(0, bar), child.answer.substr(bar + 1)};
+}
+
+TEST_F(PaintingSettings, TheCpuPathsWindowPaintsWithCairoAndGtkTakesTheSwitchSilently) {
+  // A child of a process whose GTK is up would inherit its choice.
+  if (gtk_is_initialized())
+    GTEST_SKIP() << "GTK is already up in this process: run this test alone";
+  const Shown cpu = window_shown_with(Painting::cpu);
+  EXPECT_EQ(cpu.renderer, "GskCairoRenderer");
+  EXPECT_EQ(cpu.printed.find("Unrecognized"), std::string::npos) << cpu.printed;
+  // The display offers GL (a software one), which the toolkit's defaults take.
+  const Shown defaults = window_shown_with(Painting::toolkit_defaults);
+  EXPECT_THAT(defaults.renderer, ::testing::AnyOf("GskGLRenderer", "GskNglRenderer"));
 }
 
 class MotionPreference : public PaintingSettings {

@@ -2,6 +2,7 @@
 // dialogs as a user would: the dialog is found among the toplevels and its buttons activated.
 #include "shell/src/gtk/script_dialog.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -54,8 +55,52 @@ GtkEditable* first_editable(GtkWidget* widget) {
   return nullptr;
 }
 
+void collect_label_texts(GtkWidget* widget, std::vector<std::string>& texts) {
+  if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget))
+    texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+       child = gtk_widget_get_next_sibling(child))
+    collect_label_texts(child, texts);
+}
+
+// What the window's Escape key does: the shortcut bound to it on the window, run as a key press
+// would run it (the toolkit's own dialog binds a signal, a window of ours an action).
+bool press_escape(GtkWidget* dialog) {
+  GListModel* controllers = gtk_widget_observe_controllers(dialog);
+  bool pressed = false;
+  for (guint i = 0; i < g_list_model_get_n_items(controllers) && !pressed; ++i) {
+    auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+    if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
+      auto* shortcuts = G_LIST_MODEL(controller);
+      for (guint j = 0; j < g_list_model_get_n_items(shortcuts) && !pressed; ++j) {
+        auto* shortcut = static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, j));
+        GtkShortcutTrigger* trigger = gtk_shortcut_get_trigger(shortcut);
+        if (GTK_IS_KEYVAL_TRIGGER(trigger) &&
+            gtk_keyval_trigger_get_keyval(GTK_KEYVAL_TRIGGER(trigger)) == GDK_KEY_Escape &&
+            gtk_keyval_trigger_get_modifiers(GTK_KEYVAL_TRIGGER(trigger)) == 0) {
+          pressed = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut),
+                                                 GTK_SHORTCUT_ACTION_EXCLUSIVE, dialog,
+                                                 gtk_shortcut_get_arguments(shortcut));
+        }
+        g_object_unref(shortcut);
+      }
+    }
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+  return pressed;
+}
+
+// What Enter does in the dialog as it opened: the key goes to the focused widget (a button, or
+// a field that activates the default), else to the window's default.
+void press_enter(GtkWidget* dialog) {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  if (focus == nullptr || !gtk_widget_activate(focus))
+    g_signal_emit_by_name(dialog, "activate-default");
+}
+
 // How a test ends the dialog.
-enum class Ending { ok, cancel, escape, window_closed };
+enum class Ending { ok, cancel, enter, escape, window_closed };
 
 void end_dialog(GtkWidget* dialog, Ending ending) {
   switch (ending) {
@@ -65,9 +110,11 @@ void end_dialog(GtkWidget* dialog, Ending ending) {
     case Ending::cancel:
       gtk_widget_activate(GTK_WIDGET(button_labelled(dialog, "Abbrechen")));
       break;
+    case Ending::enter:
+      press_enter(dialog);
+      break;
     case Ending::escape:
-      // What the dialog's Escape key binding emits.
-      g_signal_emit_by_name(dialog, "close");
+      ASSERT_TRUE(press_escape(dialog)) << "Escape does nothing in the dialog";
       break;
     case Ending::window_closed:
       gtk_window_close(GTK_WINDOW(dialog));
@@ -133,12 +180,10 @@ class ScriptDialogs : public ::testing::Test {
     return found;
   }
 
-  static std::string text_of(GtkWidget* dialog) {
-    char* text = nullptr;
-    g_object_get(dialog, "text", &text, nullptr);
-    std::string copy = text != nullptr ? text : "";
-    g_free(text);
-    return copy;
+  static std::vector<std::string> texts_of(GtkWidget* dialog) {
+    std::vector<std::string> texts;
+    collect_label_texts(dialog, texts);
+    return texts;
   }
 
   GtkWindow* window_ = nullptr;
@@ -157,18 +202,21 @@ TEST_F(ScriptDialogs, ThePageIsAskedInTheWindowsOwnDialogAndGetsTheAnswer) {
   const std::vector<std::string> both{"Abbrechen", "OK"};
   const char* const kConfirm = "return confirm('Diesen Eintrag wirklich löschen?');";
   const char* const kPrompt = "return prompt('Name?', 'Vorschlag');";
+  const char* const kAlert = "alert('Gespeichert.'); return 'weiter';";
   const Case cases[] = {
       {kConfirm, "Diesen Eintrag wirklich löschen?", both, nullptr, Ending::ok, "true"},
       {kConfirm, "Diesen Eintrag wirklich löschen?", both, nullptr, Ending::cancel, "false"},
+      // Enter, pressed out of habit, does not delete.
+      {kConfirm, "Diesen Eintrag wirklich löschen?", both, nullptr, Ending::enter, "false"},
       {kConfirm, "Diesen Eintrag wirklich löschen?", both, nullptr, Ending::escape, "false"},
       {kConfirm, "Diesen Eintrag wirklich löschen?", both, nullptr, Ending::window_closed, "false"},
-      {"alert('Gespeichert.'); return 'weiter';",
-       "Gespeichert.",
-       {"OK"},
-       nullptr,
-       Ending::ok,
-       "\"weiter\""},
+      {kAlert, "Gespeichert.", {"OK"}, nullptr, Ending::ok, "\"weiter\""},
+      {kAlert, "Gespeichert.", {"OK"}, nullptr, Ending::enter, "\"weiter\""},
+      {kAlert, "Gespeichert.", {"OK"}, nullptr, Ending::escape, "\"weiter\""},
       {kPrompt, "Name?", both, "Vorschlag", Ending::ok, "\"Grüße\""},
+      // Enter in the field takes what was typed.
+      {kPrompt, "Name?", both, "Vorschlag", Ending::enter, "\"Grüße\""},
+      {kPrompt, "Name?", both, "Vorschlag", Ending::window_closed, "null"},
       {kPrompt, "Name?", both, "Vorschlag", Ending::cancel, "null"},
       {kPrompt, "Name?", both, "Vorschlag", Ending::escape, "null"},
   };
@@ -178,9 +226,13 @@ TEST_F(ScriptDialogs, ThePageIsAskedInTheWindowsOwnDialogAndGetsTheAnswer) {
     start(c.script, outcome);
     GtkWidget* dialog = wait_for_dialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Quillhaven");
+    ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(dialog); }));
+    // Titled like the window, or not at all: never with the page's address or title.
+    const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
+    EXPECT_THAT(std::string(title != nullptr ? title : ""),
+                ::testing::AnyOf(std::string(), std::string("Quillhaven")));
     EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
-    EXPECT_EQ(text_of(dialog), c.question);
+    EXPECT_THAT(texts_of(dialog), ::testing::Contains(c.question));
     std::vector<GtkButton*> buttons;
     collect_buttons(dialog, buttons);
     EXPECT_EQ(labels(buttons), c.buttons);

@@ -25,7 +25,7 @@ std::size_t entries_in(const std::filesystem::path& folder) {
 }
 
 mode_t mode_of(const std::filesystem::path& path) {
-  struct stat st {};
+  struct stat st{};
   EXPECT_EQ(::stat(path.c_str(), &st), 0);
   return st.st_mode & 07777;
 }

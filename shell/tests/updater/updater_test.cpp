@@ -155,7 +155,7 @@ TEST_F(UpdaterTest, AnOfferedUpdateIsDownloadedVerifiedAndInstalled) {
       rid, [&](const DownloadEvent& event) { events.push_back(event); });
   ASSERT_TRUE(done) << done.error();
   EXPECT_EQ(read_file(target), package_bytes);
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
 

@@ -81,6 +81,20 @@ TEST(PackedFixture, HashesTheScriptsOrderedByPathWithoutRegardToCase) {
   }
 }
 
+// The code between a script element's tags, as the browser hashes it.
+Bytes code(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+TEST(PackedFixture, HashesAPagesInlineScriptsInDocumentOrderAndNotItsScriptFiles) {
+  const AssetTable& table = fixture_asset_table();
+  ASSERT_EQ(table.inline_script_hashes.size(), 2u);
+  EXPECT_EQ(table.inline_script_hashes[0].html_path, "/index.html");
+  EXPECT_EQ(table.inline_script_hashes[0].hash, expected_hash(code("const first = \"</p>\";")));
+  EXPECT_EQ(table.inline_script_hashes[1].html_path, "/index.html");
+  EXPECT_EQ(table.inline_script_hashes[1].hash, expected_hash(code("import(\"/B.js\");\n")));
+}
+
 TEST(PackedFixture, StoresAnEmptyFileAndANameWithABlank) {
   const AssetSet assets(fixture_asset_table());
   ASSERT_TRUE(assets.get("/empty.txt"));
@@ -104,7 +118,7 @@ TEST(EmbeddedPage, ServesThePageShellForTheRootAndUnknownPaths) {
   }
 }
 
-TEST(EmbeddedPage, ThePageShellsScriptHashesAreOnePerScriptFile) {
+TEST(EmbeddedPage, ThePageShellsScriptHashesAreItsStarterThenOnePerScriptFile) {
   const AssetSet assets(embedded_asset_table());
   std::vector<std::pair<std::string, fs::path>> scripts;
   for (auto& file : files_below(source_dir() / "build")) {
@@ -118,12 +132,18 @@ TEST(EmbeddedPage, ThePageShellsScriptHashesAreOnePerScriptFile) {
     };
     return lower(a.first) < lower(b.first);
   });
+  // The page shell's one inline script, its start-up code, comes first.
+  const Bytes shell = read_file(source_dir() / "build/index.html");
+  const std::string page(shell.begin(), shell.end());
+  const std::size_t start = page.find("<script>") + std::string_view("<script>").size();
+  const std::string starter = page.substr(start, page.find("</script>", start) - start);
   const auto hashes = assets.script_hashes("/index.html");
-  ASSERT_EQ(hashes.size(), scripts.size());
-  ASSERT_FALSE(hashes.empty());
+  ASSERT_EQ(hashes.size(), 1 + scripts.size());
+  EXPECT_EQ(hashes[0].text, expected_hash(code(starter)));
+  ASSERT_FALSE(scripts.empty());
   for (std::size_t i = 0; i < scripts.size(); ++i) {
-    EXPECT_EQ(hashes[i].kind, CspHashKind::script);
-    EXPECT_EQ(hashes[i].text, expected_hash(read_file(scripts[i].second))) << scripts[i].first;
+    EXPECT_EQ(hashes[1 + i].kind, CspHashKind::script);
+    EXPECT_EQ(hashes[1 + i].text, expected_hash(read_file(scripts[i].second))) << scripts[i].first;
   }
 }
 
