@@ -59,6 +59,8 @@ describe('a long note', () => {
       expect(field.getAttribute('role')).toBe('textbox');
       expect(field.getAttribute('aria-multiline')).toBe('true');
       expect(document.getElementById(field.getAttribute('aria-labelledby')!)!.textContent).toBe('Notiz');
+      // The line without a space runs on instead of wrapping, which the engine lays out far faster.
+      expect(field.classList.contains('cm-lineWrapping')).toBe(false);
       return EditorView.findFromDOM(field)!;
     };
     let editor = await edit();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { textPieces } from './text-pieces';
+import { hasLongUnbrokenRun, textPieces } from './text-pieces';
 
 describe('textPieces', () => {
   it.each([
@@ -23,5 +23,18 @@ describe('textPieces', () => {
     expect(pieces.length).toBeGreaterThan(20);
     expect(pieces.every((p) => p.length > 0 && p.length <= 8192)).toBe(true);
     expect(pieces.slice(0, -1).every((p) => p.endsWith('\n'))).toBe(true);
+  });
+});
+
+describe('hasLongUnbrokenRun', () => {
+  it.each([
+    ['a run of the length', 'ab ' + 'x'.repeat(10), true],
+    ['a run one short', 'x'.repeat(9) + ' ' + 'x'.repeat(9), false],
+    ['a run broken by a line break', 'x'.repeat(5) + '\n' + 'x'.repeat(5), false],
+    ['a run broken by a tab', 'x'.repeat(5) + '\t' + 'x'.repeat(5), false],
+    ['a run at the end', 'kurz\n' + 'ä'.repeat(12), true],
+    ['an empty text', '', false],
+  ])('finds %s: %s', (_, text, found) => {
+    expect(hasLongUnbrokenRun(text, 10)).toBe(found);
   });
 });

@@ -23,3 +23,16 @@ export function textPieces(text: string, length = PIECE_LENGTH): string[] {
   pieces.push(text.slice(from));
   return pieces;
 }
+
+// Whether the text holds a run of at least `length` characters without white space, as a key
+// pasted without its line breaks: a field that wraps such a run takes the engine several times as
+// long to lay out as one that lets it run on.
+export function hasLongUnbrokenRun(text: string, length = 10_000): boolean {
+  let run = 0;
+  for (let i = 0; i < text.length; ++i) {
+    const c = text.charCodeAt(i);
+    run = c === 0x20 || c === 0x0a || c === 0x09 || c === 0x0d ? 0 : run + 1;
+    if (run >= length) return true;
+  }
+  return false;
+}
