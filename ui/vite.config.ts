@@ -1,10 +1,24 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
+import { fileURLToPath } from 'node:url';
+import type { Plugin } from 'vite';
 import { pageShell } from './vite-page-shell.ts';
 
+// The editor's styles go into an adopted stylesheet instead of a <style> element (see the module).
+const adoptedStyles = fileURLToPath(new URL('./src/lib/adopted-styles.ts', import.meta.url));
+function stylesAdopted(): Plugin {
+  return {
+    name: 'styles-adopted',
+    enforce: 'pre',
+    resolveId(source, importer) {
+      return source === 'style-mod' && importer !== adoptedStyles ? adoptedStyles : null;
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [svelte(), pageShell()],
+  plugins: [stylesAdopted(), svelte(), pageShell()],
   // The native build packs whatever lands in the repository's top-level build folder.
   build: {
     outDir: '../build',
@@ -27,6 +41,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts'],
-    setupFiles: ['test-support/framework-warnings.ts'],
+    setupFiles: ['test-support/framework-warnings.ts', 'test-support/ranges.ts'],
   },
 });

@@ -2,7 +2,7 @@
 // lines. Two waits a user has:
 //   - from the click on the note's row to the frame that shows it in the detail pane;
 //   - from the click on "Bearbeiten" to the frame that shows the editor with the whole note in its
-//     text area.
+//     note field.
 // Beside each, the longest time the page did not answer meanwhile: the longest gap between the
 // runs of a 10 ms timer in the page, which a long task holds back.
 // The times are taken in the page, with the page's own clock: at the click, and at the second
@@ -41,21 +41,32 @@ const NOTES = [
 ];
 
 // Saves a note entry through the editor, as a user pastes one, and waits for its detail pane.
+// The field is a text area in older builds; it takes the note from a paste event otherwise.
 async function saveNote(title, text) {
   const { until, button, type } = window.bench;
+  // The functions run in the page one by one; each finds the note's field by its label.
+  const noteField = () => document.getElementById([...document.querySelectorAll('label')].find((l) => l.textContent.trim() === 'Notiz')?.htmlFor);
   (await until('the new-note button', () => button('＋ Notiz'))).click();
   type(await until('the title field', () => document.querySelector('input[placeholder="z. B. GitHub"]')), title);
-  const area = await until('the note field', () => document.querySelector('.editor textarea, textarea'));
-  Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, text);
-  area.dispatchEvent(new Event('input', { bubbles: true }));
+  const field = await until('the note field', noteField);
+  if (field instanceof HTMLTextAreaElement) {
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, text);
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  } else {
+    field.focus();
+    const clipboardData = new DataTransfer();
+    clipboardData.setData('text/plain', text);
+    field.dispatchEvent(new ClipboardEvent('paste', { clipboardData, bubbles: true, cancelable: true }));
+  }
   button('Speichern').click();
   await until('the saved note', () => button('Bearbeiten') && document.querySelector('.detail h2')?.textContent.endsWith(' ' + title), 120_000);
 }
 
 // One run for the note titled `title`: the other entry first, so the pane changes; then the
 // note's row, timed to its painted detail pane; then "Bearbeiten", timed to the painted editor.
-async function openNote(title, length) {
+async function openNote(title, length, head) {
   const { until, painted, button } = window.bench;
+  const noteField = () => document.getElementById([...document.querySelectorAll('label')].find((l) => l.textContent.trim() === 'Notiz')?.htmlFor);
   const rowOf = (text) => [...document.querySelectorAll('.list .row')].find((r) => r.querySelector('.row-title').textContent === text);
   const other = await until('the other entry', () => [...document.querySelectorAll('.list .row')].find((r) => !/Zeile/.test(r.textContent)));
   other.click();
@@ -88,11 +99,14 @@ async function openNote(title, length) {
   const edit = button('Bearbeiten');
   const editClicked = performance.now();
   edit.click();
-  const area = await until('the note in the editor', () => document.querySelector('textarea[rows="6"]'), 60_000);
+  const field = await until('the note in the editor', noteField, 60_000);
   const editFrame = await painted();
   const opened = { painted: editFrame - editClicked, stall: stall() };
   clearInterval(ticker);
-  if (area.value.length !== length) throw new Error(`the editor holds ${area.value.length} of ${length} characters`);
+  // A text area's whole value can be read; the other field shows how the note begins.
+  const begins = field.querySelector('.cm-line')?.textContent.slice(0, 50);
+  const held = field instanceof HTMLTextAreaElement ? field.value.length === length : begins && head.startsWith(begins);
+  if (!held) throw new Error('the editor does not hold the note');
   return { shown, opened };
 }
 
@@ -104,7 +118,7 @@ async function measure(program) {
     for (const note of NOTES) {
       await window.session.evaluate(saveNote, note.title, note.text);
       const runs = [];
-      for (let run = 0; run < RUNS; ++run) runs.push(await window.session.evaluate(openNote, note.title, note.text.length));
+      for (let run = 0; run < RUNS; ++run) runs.push(await window.session.evaluate(openNote, note.title, note.text.length, note.text.slice(0, 50)));
       result[note.title] = runs;
     }
     return result;

@@ -25,8 +25,8 @@ export function textPieces(text: string, length = PIECE_LENGTH): string[] {
 }
 
 // Whether the text holds a run of at least `length` characters without white space, as a key
-// pasted without its line breaks: a text area that wraps such a run takes the engine many times
-// as long to lay out as one that lets it run on (a megabyte: seconds against a tenth of that).
+// pasted without its line breaks: a field that wraps such a run takes the engine several times as
+// long to lay out as one that lets it run on.
 export function hasLongUnbrokenRun(text: string, length = 10_000): boolean {
   let run = 0;
   for (let i = 0; i < text.length; ++i) {
