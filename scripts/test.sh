@@ -15,8 +15,8 @@ if [[ -f ui/package.json ]]; then
   (cd ui && npm test --silent && npm run --silent build)
 fi
 
-# The fake services that the sign-in and sync tests talk to, and the script helpers, checked on
-# their own first.
+# The fake services that the sign-in and sync tests talk to, the script helpers and the check of
+# the Node.js release, each on their own first.
 node --test tests/fakes/ tests/lib/ tools/node/
 
 for preset in dev asan; do
