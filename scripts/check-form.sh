@@ -4,6 +4,7 @@
 # The system's clang-format is not asked: each Debian release has another one, and they disagree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-path.sh
 
 clang_format=tools/format/node_modules/.bin/clang-format
 if [[ ! -x $clang_format ]]; then

@@ -30,6 +30,7 @@ platform=linux-x86_64
 binary=${QH_RELEASE_BINARY:-}
 if [[ -z $binary ]]; then
   scripts/setup.sh
+  source scripts/node-path.sh
   (cd ui && npm run --silent build)
   cmake --preset release >/dev/null
   cmake --build --preset release --target quillhaven

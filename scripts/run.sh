@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+source scripts/node-path.sh
 if [[ -f ui/package.json ]]; then
   (cd ui && npm run --silent build)
 fi

@@ -95,12 +95,28 @@ if ((${#missing[@]})); then
     "${missing[@]}" >/dev/null
 fi
 
-# The page's packages and the pinned formatter's, each from its committed lock file, whenever the
-# lock changed since the last run.
-for folder in ui tools/format; do
-  [[ -f $folder/package-lock.json ]] || continue
-  stamp=$folder/node_modules/.package-lock.json
+# A folder's npm packages from its committed lock file, whenever the lock changed since the last
+# run.
+install_locked() {
+  local folder=$1 stamp=$1/node_modules/.package-lock.json
   if [[ ! -f $stamp || $folder/package-lock.json -nt $stamp ]]; then
     (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
   fi
+}
+
+# Where the release's Node.js is older than the page's tools need (Debian 12's), the pinned one
+# of tools/node runs them instead; the release's npm installs it.
+source scripts/node-path.sh
+if ! node_fits || [[ $(command -v node) == "$pinned_node_folder/node" ]]; then
+  install_locked tools/node
+  source scripts/node-path.sh
+  node_fits || {
+    echo "setup: Node.js $(node --version) is too old for the page's tools, and so is the pinned one" >&2
+    exit 1
+  }
+fi
+
+# The page's packages and the pinned formatter's.
+for folder in ui tools/format; do
+  if [[ -f $folder/package-lock.json ]]; then install_locked "$folder"; fi
 done

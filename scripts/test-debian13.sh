@@ -33,9 +33,10 @@ fi
 if [[ ${1-} == --inside-tests ]]; then
   # Quick where the set-up ran already; it is the test command's first step all the same.
   stage "set-up again" scripts/setup.sh
+  source scripts/node-path.sh
   stage "form check" scripts/check-form.sh
   stage "page tests and build" bash -c 'cd ui && npm test --silent && npm run --silent build'
-  stage "fake services and script helpers" node --test tests/fakes/ tests/lib/
+  stage "fake services and script helpers" node --test tests/fakes/ tests/lib/ tools/node/
   stage "dev build" bash -c 'cmake --preset dev >/dev/null && cmake --build --preset dev'
   stage "dev native tests" scripts/with-keyring.sh ctest --preset dev -j"$(nproc)"
   stage "browser tests" tests/e2e/run.sh

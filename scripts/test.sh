@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+source scripts/node-path.sh
 
 # The form first: it is quick, and a finding fails the run.
 scripts/check-form.sh
@@ -14,9 +15,9 @@ if [[ -f ui/package.json ]]; then
   (cd ui && npm test --silent && npm run --silent build)
 fi
 
-# The fake services that the sign-in and sync tests talk to, and the script helpers, checked on
-# their own first.
-node --test tests/fakes/ tests/lib/
+# The fake services that the sign-in and sync tests talk to, the script helpers and the check of
+# the Node.js release, each on their own first.
+node --test tests/fakes/ tests/lib/ tools/node/
 
 for preset in dev asan; do
   cmake --preset "$preset" >/dev/null

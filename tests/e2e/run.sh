@@ -2,6 +2,7 @@
 # The end-to-end tests: the packed page in Debian's Chromium against the real devhost.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/node-path.sh
 export QH_DEVHOST=${QH_DEVHOST:-out/dev/bin/devhost}
 
 # The cloud sync test signs in, which keeps a key in the keyring and binds the fixed loopback
