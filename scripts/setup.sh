@@ -16,8 +16,9 @@ packages=(
   # Real input in the real window: a window manager to give it the focus, a keyboard layout with
   # umlauts, the clipboard read back.
   openbox x11-xkb-utils xclip
-  # The drop tests drag from a small GTK 4 window of their own, written in Python.
-  python3-gi gir1.2-gtk-4.0
+  # The drop tests drag from a small GTK 4 window of their own, written in Python; the
+  # accessibility test reads the page's tree from the accessibility bus, from Python too.
+  python3-gi gir1.2-gtk-4.0 gir1.2-atspi-2.0 at-spi2-core
   # The desktop's text size reaches the window through an XSETTINGS daemon.
   xsettingsd
   # The page's icons and its full-width plus signs need fonts that carry them, or the browser
@@ -27,8 +28,6 @@ packages=(
   minisign desktop-file-utils appstream
   # The memory test dumps devhost with gdb's gcore and drives it with curl.
   gdb curl
-  # Window tests that drag from another program drive GTK from Python.
-  python3-gi gir1.2-gtk-4.0
   # npm reaches its registry over TLS.
   ca-certificates
 )
