@@ -271,10 +271,13 @@ test('a person sets up and uses a vault with the keyboard alone', async (t) => {
   window.key('Return');
   const unlocked = await window.changedFrom(unlockScreen, 'the main screen after unlock');
   // The search field has the focus, with the search kept through the lock: the list is empty
-  // until another search finds the login again.
+  // until another search finds the login again, six presses on.
   window.key('ctrl+a');
-  await person.type('süd');
-  await window.changedFrom(unlocked, 'the login found after the unlock');
+  const foundAgain = await person.type('süd');
+  assert.ok(!samePicture(foundAgain, unlocked));
+  await person.press('Tab', 6);
+  window.key('Return');
+  await window.changedFrom(foundAgain, 'the login shown after the unlock');
   await window.stop();
 
   step('what the vault holds');
