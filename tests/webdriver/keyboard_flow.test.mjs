@@ -1,27 +1,24 @@
 // A person with the keyboard alone at the real window, no WebDriver session attached: set up a
-// vault, add a login and a one-time code, find, copy, edit, switch tabs, delete, lock and unlock,
-// moving with Tab and Shift+Tab past both ends of the page. Each step is told apart by the
-// window's pictures; what was copied is read from the clipboard; at the end the window is opened
-// again under a driver to read what the vault holds.
-//
-// Way-finding: the main screen's header comes first in the page, so Tab from the page's last
-// control (or from nothing focused) lands on its first tab "Tresor"; seen in the header's band
-// of the picture, which shows a focus ring only while a header control has the focus, it is the
-// one place a person can always find again, whatever had the focus before. From there the
-// controls follow in a known order:
-//   Tresor, 2FA, Suchen, ☁ Mit Lumetra anmelden, Sperren, ＋ Login, ＋ 2FA, ＋ Notiz, the rows,
-//   then the right pane's controls.
-//
-// Not yet among the registered window tests: the edit step's title lands one control early
-// (the vault ends with the title unchanged), to be settled with the page's focus after actions.
+// vault, add a login and a one-time code, copy, switch tabs, find, edit, delete, lock and unlock,
+// going past both ends of the page with Tab and Shift+Tab. Nobody counts their way from a
+// landmark: after each action the focus is where the page puts it (the search field after
+// set-up and unlock, the editor's title after "＋ Login", "＋ 2FA hinzufügen" and "Bearbeiten",
+// the saved entry's heading or card after "Speichern", the opener after Escape), and the person
+// goes on from there to a control a few presses away. Each step must change the window's picture;
+// steps that return to an earlier state must show its picture again. What was copied is read from
+// the clipboard; at the end the window is opened again under a driver to read what the vault holds.
 //
 //   QH_PROGRAM=out/dev/bin/quillhaven node --test tests/webdriver/keyboard_flow.test.mjs
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KeyboardWindow, samePicture } from '../lib/keyboard_window.mjs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { KeyboardWindow, differingPixels, samePicture } from '../lib/keyboard_window.mjs';
 import { button, byPlaceholder, heading, row } from '../lib/page_xpaths.mjs';
 import { until } from '../lib/poll.mjs';
-import { openDisplay, SLOW, withPictureOnFailure, selectionText, sameScreen, startProgram, windowPixels } from '../lib/window_steps.mjs';
+import { totpAt } from '../lib/totp.mjs';
+import { openDisplay, SLOW, selectionText, startProgram, windowPixels, withPictureOnFailure } from '../lib/window_steps.mjs';
 
 let place;
 
@@ -34,182 +31,269 @@ after(() => place?.close());
 const master = 'Nur-Tasten-Weg-31';
 const password = 'Werk-Bank-Pass-9';
 const secret = 'JBSWY3DPEHPK3PXP';
-// Tab presses from "Tresor".
-const TO = { twoFactorTab: 1, search: 2, lock: 4, newLogin: 5, newTotp: 6, firstRow: 8 };
-// In the right pane, after the rows shown: the editor's "Abbrechen", "Speichern", its title.
-const editorFromRows = { cancel: 0, save: 1, title: 2 };
-// The header's band of the window's picture.
-const HEADER_ROWS = 56;
-
-function header(picture, width) {
-  return picture.subarray(0, HEADER_ROWS * width * 3);
-}
+// The machine may be loaded: a key's effect can take its time to be painted.
+const PAINTED = 30_000;
 
 class Person {
-  constructor(window, width) {
+  constructor(window) {
     this.window = window;
-    this.width = width;
   }
 
-  // Presses Tab `times` times, each time waiting for the picture to show the move.
-  async tab(times = 1, key = 'Tab') {
+  // Presses `key` `times` times; each press must change the window's picture (a focus ring that
+  // moves, a screen that changes). Resolves with the settled picture after the last one.
+  async press(key, times = 1) {
     let seen = await this.window.picture();
-    for (let i = 0; i < times; i++) seen = await this.window.press(key, seen);
+    for (let i = 0; i < times; i++) {
+      this.window.key(key);
+      const before = seen;
+      await until(`a change after ${key} ${i + 1} of ${times}`, () => !samePicture(before, windowPixels(place.display)), PAINTED, 100);
+      seen = await this.window.picture();
+    }
     return seen;
   }
 
-  // Tab until the focus has left the header for the rest of the page and come round (past the
-  // page's last control) to the first control, "Tresor".
-  async toFirstControl() {
-    let previous = header(await this.window.picture(), this.width);
-    let inBody = false;
-    for (let presses = 0; presses < 80; presses++) {
-      const now = header(await this.tab(), this.width);
-      if (inBody && !samePicture(now, previous)) return;
-      // Two presses that left the header alike: the focus is below it.
-      inBody = samePicture(now, previous);
-      previous = now;
+  // Types `text` into the focused field, which must show it.
+  async type(text) {
+    const before = await this.window.picture();
+    this.window.type(text);
+    await until(`"${text}" shown`, () => !samePicture(before, windowPixels(place.display)), PAINTED, 100);
+    return this.window.picture();
+  }
+
+  // Waits until the window shows the picture `expected` again.
+  async sees(expected, what) {
+    try {
+      await until(what, () => samePicture(windowPixels(place.display), expected), PAINTED, 150);
+    } catch (error) {
+      const seen = windowPixels(place.display);
+      const differing = differingPixels(seen, expected);
+      this.keepPictures(what, { expected, seen });
+      throw new Error(`${error.message} (${differing} pixels differ)`);
     }
-    throw new Error('Tab never came round to the first control');
+    return this.window.picture();
+  }
+
+  // Keeps the pictures of a failed step as PNG files where the screenshots of failed tests go.
+  keepPictures(what, pictures) {
+    const folder = process.env.QH_SCREENSHOTS;
+    if (!folder) return;
+    mkdirSync(folder, { recursive: true });
+    const size = this.window.xdotool('getwindowgeometry', '--shell', this.window.id);
+    const [width, height] = ['WIDTH', 'HEIGHT'].map((name) => size.match(new RegExp(`${name}=(\\d+)`))[1]);
+    for (const [name, picture] of Object.entries(pictures)) {
+      const file = join(folder, `qh-keyboard-flow-${what.replace(/[^A-Za-z]+/g, '-')}-${name}.png`);
+      execFileSync('convert', ['-size', `${width}x${height}`, '-depth', '8', 'rgb:-', file], { input: picture });
+    }
+  }
+
+  clipboard() {
+    return selectionText(place.display, 'clipboard');
+  }
+
+  // Puts `text` on the clipboard as another program would.
+  offer(text) {
+    execFileSync('xclip', ['-selection', 'clipboard'], {
+      env: { ...process.env, DISPLAY: place.display },
+      input: text,
+      stdio: ['pipe', 'ignore', 'ignore'],
+    });
+  }
+
+  // The program's windows shown on the X server: the main one, and a confirmation while it asks.
+  windows() {
+    try {
+      return this.window.xdotool('search', '--onlyvisible', '--pid', this.window.child.pid).split('\n').filter(Boolean).length;
+    } catch {
+      return 0;
+    }
+  }
+
+  // Answers the confirmation the focused control opens with `keys`.
+  async confirm(...keys) {
+    const shown = this.windows();
+    this.window.key('Return');
+    await until('the confirmation', () => this.windows() > shown, PAINTED, 100);
+    this.window.key(...keys);
+    await until('the confirmation closed', () => this.windows() === shown, PAINTED, 100);
+    return this.window.picture();
   }
 }
 
 const started = Date.now();
 const step = (what) => console.log(`${Math.round((Date.now() - started) / 1000)} s: ${what}`);
 
+const isCurrentCode = (text) => [0, -30].some((offset) => totpAt(secret, Date.now() / 1000 + offset) === text);
+
 test('a person sets up and uses a vault with the keyboard alone', async (t) => {
   const window = await KeyboardWindow.start(t, place);
-  const width = Number(window.xdotool('getwindowgeometry', '--shell', window.id).match(/WIDTH=(\d+)/)[1]);
-  const person = new Person(window, width);
+  const person = new Person(window);
   const setUp = await window.firstScreen();
 
-  // Set-up: the first field has the focus; Tab to the second, Enter creates the vault.
-  window.type(master);
+  step('a vault set up');
+  // The first field has the focus; Tab to the second, Enter creates the vault and the search
+  // field has the focus.
+  await person.type(master);
   window.key('Tab');
-  window.type(master);
-  const typed = await window.picture();
+  const typed = await person.type(master);
   assert.ok(!samePicture(typed, setUp), 'the set-up fields show nothing typed');
   window.key('Return');
-  const emptyMain = await window.changedFrom(typed, 'the main screen');
+  await window.changedFrom(typed, 'the main screen');
 
-  step('A login');
-  // A login, typed into the editor.
-  await person.toFirstControl();
-  await person.tab(TO.newLogin);
+  step('Shift+Tab past the start of the main screen to "＋ Login"');
+  // Before the search field the selected tab, "Tresor"; before it, round past the start of the
+  // page, the last control of the empty vault, "＋ Notiz", then "＋ 2FA" and "＋ Login".
+  const onTab = await person.press('shift+Tab');
+  await person.press('shift+Tab', 3);
   window.key('Return');
-  await window.changedFrom(emptyMain, 'the login editor');
-  await person.toFirstControl();
-  await person.tab(TO.firstRow + editorFromRows.title);
-  window.type('Werkbank');
-  await person.tab(2); // past "Favorit" to the user name
-  window.type('ada');
-  await person.tab(2); // past the e-mail to the password
-  window.type(password);
-  const loginTyped = await window.picture();
-  await person.toFirstControl();
-  await person.tab(TO.firstRow + editorFromRows.save);
-  window.key('Return');
-  const loginSaved = await window.changedFrom(loginTyped, 'the saved login');
+  const loginEditor = await window.changedFrom(onTab, 'the login editor');
 
-  step('Its password copied');
-  // Its password copied: the detail pane's last control is the password's "Kopieren", one
-  // Shift+Tab before the first control.
-  await person.toFirstControl();
-  await person.tab(1, 'shift+Tab');
+  step('a login typed and saved');
+  // The title has the focus; past "Favorit" to the user name, past the e-mail to the password,
+  // and back through them, the title and before it "Speichern".
+  await person.type('Werkbank');
+  await person.press('Tab', 2);
+  await person.type('ada');
+  await person.press('Tab', 2);
+  await person.type(password);
+  const loginTyped = await person.press('shift+Tab', 5);
+  assert.ok(!samePicture(loginTyped, loginEditor));
   window.key('Return');
-  await until('the password on the clipboard', () => selectionText(place.display, 'clipboard') === password, 10_000);
+  await window.changedFrom(loginTyped, 'the saved login');
 
-  step('A one-time code from its secret');
-  // A one-time code from its secret, behind one row now.
-  await person.toFirstControl();
-  await person.tab(TO.newTotp);
+  step('its password copied');
+  // From its heading: "Bearbeiten", "Löschen", the user name's "Kopieren", "Zeigen", and the
+  // password's "Kopieren".
+  await person.press('Tab', 5);
   window.key('Return');
-  await window.changedFrom(loginSaved, 'the code editor');
-  await person.toFirstControl();
-  await person.tab(TO.firstRow + 1 + editorFromRows.title);
-  window.type('Kasse');
-  // Past "Favorit", "Entfernen", the otpauth link and "Übernehmen" to the secret.
-  await person.tab(5);
-  window.type(secret);
-  const totpTyped = await window.picture();
-  await person.toFirstControl();
-  await person.tab(TO.firstRow + 1 + editorFromRows.save);
-  window.key('Return');
-  const bothSaved = await window.changedFrom(totpTyped, 'the saved code');
+  await until('the password on the clipboard', () => person.clipboard() === password, PAINTED);
+  const copied = await window.picture();
 
-  step('The 2FA tab shows');
-  // The 2FA tab shows the code's card; "Tresor" brings the list back.
-  await person.toFirstControl();
-  await person.tab(TO.twoFactorTab);
-  window.key('Return');
-  await window.changedFrom(bothSaved, 'the 2FA tab');
-  await person.toFirstControl();
-  window.key('Return');
-  await until('the vault tab again', () => sameScreen(windowPixels(place.display), bothSaved), 10_000);
+  step('Tab past the end to the tabs, and the 2FA tab');
+  // The password's "Kopieren" is the page's last control: Tab goes round to "Tresor", where the
+  // right arrow selects the 2FA tab.
+  await person.press('Tab');
+  window.key('Right');
+  const authTab = await window.changedFrom(copied, 'the 2FA tab');
 
-  step('Found by its title');
-  // Found by its title, then edited: the search leaves one row.
-  await person.toFirstControl();
-  await person.tab(TO.search);
-  window.type('werk');
-  const found = await window.changedFrom(bothSaved, 'the search result');
-  await person.tab(TO.firstRow - TO.search);
+  step('a one-time code added on the 2FA tab');
+  // Past the search field, the account's control and "Sperren" to "＋ 2FA hinzufügen"; the title
+  // has the focus, then "Favorit", "Entfernen", the otpauth link, "Übernehmen" and the secret.
+  const onAdd = await person.press('Tab', 4);
+  window.key('Return');
+  const codeEditor = await window.changedFrom(onAdd, 'the code editor');
+  await person.type('Kasse');
+  await person.press('Tab', 5);
+  await person.type(secret);
+  const codeTyped = await person.press('shift+Tab', 6);
+  assert.ok(!samePicture(codeTyped, codeEditor));
+  window.key('Return');
+  await window.changedFrom(codeTyped, 'the saved code');
+
+  step('its card copies the code');
+  // The saved code's card has the focus; Enter copies its code.
+  window.key('Return');
+  await until('the code on the clipboard', () => isCurrentCode(person.clipboard()), PAINTED);
+
+  step('back on the vault tab');
+  // The card is the 2FA tab's last control: Tab goes round to its tab, the left arrow selects
+  // "Tresor" again.
+  const cardCopied = await window.picture();
+  await person.press('Tab');
+  window.key('Left');
+  await window.changedFrom(cardCopied, 'the vault tab');
+  assert.ok(!samePicture(await window.picture(), authTab));
+
+  step('the login found and edited');
+  // Tab to the search field; of the two entries one is left, six presses on past the account's
+  // control, "Sperren", "＋ Login", "＋ 2FA" and "＋ Notiz".
+  const beforeSearch = await person.press('Tab');
+  const found = await person.type('werk');
+  assert.ok(!samePicture(found, beforeSearch));
+  await person.press('Tab', 6);
   window.key('Return');
   const selected = await window.changedFrom(found, 'the found entry');
-  await person.tab(1); // "Bearbeiten"
+  // Escape in the editor takes the focus back to "Bearbeiten": Return there opens the editor
+  // again. (The entry shows its password in clear after the edit, as the editor did.)
+  const onEdit = await person.press('Tab');
   window.key('Return');
-  await window.changedFrom(selected, 'the editor of the found entry');
-  await person.toFirstControl();
-  await person.tab(TO.firstRow + 1 + editorFromRows.title);
+  const editing = await window.changedFrom(onEdit, 'the editor of the found entry');
+  window.key('Escape');
+  await window.changedFrom(editing, 'the entry again after Escape');
+  window.key('Return');
+  await person.sees(editing, 'the editor again from "Bearbeiten"');
+  // The title has the focus: its text replaced, "Speichern" before it.
   window.key('ctrl+a');
-  window.type('Werkbank Süd');
-  const retitled = await window.picture();
-  await person.toFirstControl();
-  await person.tab(TO.firstRow + 1 + editorFromRows.save);
+  await person.type('Werkbank Süd');
+  const retitled = await person.press('shift+Tab');
   window.key('Return');
-  await window.changedFrom(retitled, 'the edited entry');
+  const edited = await window.changedFrom(retitled, 'the edited entry');
+  assert.ok(!samePicture(edited, selected), 'the entry is shown as before the edit');
 
-  step('the code entry found and deleted');
-  // The code's entry found and deleted through its confirmation; its detail pane ends with
-  // "Löschen" and the code.
-  await person.toFirstControl();
-  await person.tab(TO.search);
-  const searching = await window.picture();
+  step('the code entry found, its code copied, and deleted');
+  // Back from the heading past the row and the six controls to the search field.
+  await person.press('shift+Tab', 7);
   window.key('ctrl+a');
-  window.type('kasse');
-  const kasse = await window.changedFrom(searching, 'the code entry found');
-  await person.tab(TO.firstRow - TO.search);
+  const kasse = await person.type('kasse');
+  await person.press('Tab', 6);
   window.key('Return');
-  const kasseSelected = await window.changedFrom(kasse, 'the code entry');
-  await person.toFirstControl();
-  await person.tab(2, 'shift+Tab');
-  window.key('Return');
-  // The confirmation is a window of its own; its default button deletes.
-  await new Promise((resolve) => setTimeout(resolve, 1_500));
-  window.key('Return');
-  await window.changedFrom(kasseSelected, 'the list after the delete');
+  await window.changedFrom(kasse, 'the code entry');
+  // Its pane: "Bearbeiten", "Löschen" and the code, which copies on Space.
+  await person.press('Tab', 3);
+  // The card's code is on the clipboard still: something else first, so that the copy shows.
+  person.offer('nichts');
+  await until('the clipboard taken over', () => person.clipboard() === 'nichts', PAINTED);
+  window.key('space');
+  await until('the code copied from the pane', () => isCurrentCode(person.clipboard()), PAINTED);
+  // (The pane's code and its seconds change as they run: its pictures are not compared.)
+  const onDelete = await person.press('shift+Tab');
+  // The confirmation's default button keeps the entry, and the focus stays on "Löschen": Return
+  // asks again. Tab to the other button deletes; the list is then empty and "＋ Login" has the
+  // focus.
+  await person.confirm('Return');
+  await person.confirm('Tab', 'Return');
+  const deleted = await window.changedFrom(onDelete, 'the list without the code entry');
 
-  step('Locked from the header');
-  // Locked from the header, unlocked with the master password.
-  await person.toFirstControl();
-  await person.tab(TO.search);
-  window.key('ctrl+a', 'BackSpace');
-  await person.toFirstControl();
-  const beforeLock = await person.tab(TO.lock);
+  step('locked and unlocked');
+  // "Sperren" is just before "＋ Login". The lock ends the page's web process; the new one shows
+  // the unlock screen with the password field focused.
+  await person.press('shift+Tab');
   window.key('Return');
-  const unlockScreen = await window.changedFrom(beforeLock, 'the unlock screen');
-  window.type(master);
+  await window.changedFrom(deleted, 'the main screen gone');
+  const unlockScreen = await window.firstScreen();
+  // The screen's two controls, the field and "Entsperren", go round both ways.
+  const onUnlock = await person.press('Tab');
+  await person.press('Tab');
+  await person.sees(unlockScreen, 'Tab past "Entsperren" back on the field');
+  await person.press('shift+Tab');
+  await person.sees(onUnlock, 'Shift+Tab past the field on "Entsperren"');
+  await person.press('Tab');
+  await person.type(master);
   window.key('Return');
-  await window.changedFrom(unlockScreen, 'the main screen after unlock');
+  const unlocked = await window.changedFrom(unlockScreen, 'the main screen after unlock');
+  // The search field has the focus, with the search kept through the lock: the list is empty
+  // until another search finds the login again, six presses on.
+  window.key('ctrl+a');
+  const foundAgain = await person.type('süd');
+  assert.ok(!samePicture(foundAgain, unlocked));
+  await person.press('Tab', 6);
+  window.key('Return');
+  await window.changedFrom(foundAgain, 'the login shown after the unlock');
   await window.stop();
 
-  step('What the vault holds');
-  // What the vault holds, read under a driver: the edited login, no code entry.
+  step('what the vault holds');
+  // Read under a driver: the edited login alone, with what was typed into it.
   const { session } = await startProgram(t, place);
   await session.find(heading('Entsperren'), SLOW);
   await session.type(byPlaceholder('Master-Passwort'), master);
   await session.click(button('Entsperren'));
-  await withPictureOnFailure(place, 'qh-keyboard-flow', () => session.find(row('Werkbank Süd'), SLOW));
-  await session.gone(row('Kasse'));
-  await session.gone(row('Werkbank'));
+  const rows = () => session.evaluate(() => [...document.querySelectorAll('.row .row-title')].map((e) => e.textContent.trim()));
+  await withPictureOnFailure(place, 'qh-keyboard-flow', async () => {
+    await until('the list', async () => (await rows()).length > 0, SLOW);
+    assert.deepEqual(await rows(), ['Werkbank Süd']);
+    await session.click(row('Werkbank Süd'));
+    const shown = (label) => `//div[contains(@class,'field')][span[@class='label' and normalize-space()='${label}']]//span[contains(@class,'mono')]`;
+    assert.equal(await session.text(shown('Benutzername'), SLOW), 'ada');
+    await session.click(`//button[@aria-label='Passwort zeigen']`);
+    await until('the saved password shown', async () => (await session.text(shown('Passwort'))) === password, SLOW);
+  });
 });
