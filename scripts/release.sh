@@ -44,9 +44,10 @@ package=$out/$name
 cp "$binary" "$package"
 chmod 0755 "$package"
 rm -f "$package.minisig"
-printf '%s\n' "${QH_SIGNING_KEY_PASSWORD:-}" |
-  minisign -S -s "$QH_SIGNING_KEY_FILE" -m "$package" -x "$package.minisig" \
-    -t "quillhaven $version $platform" >/dev/null
+# The password as a here-string, not through a pipe: minisign reads none for a key without one
+# and may be gone before a writer at a pipe's other end could write it, which ended the release.
+minisign -S -s "$QH_SIGNING_KEY_FILE" -m "$package" -x "$package.minisig" \
+  -t "quillhaven $version $platform" >/dev/null <<<"${QH_SIGNING_KEY_PASSWORD:-}"
 
 # The signature must hold for the key every installed copy carries, or no copy would install it.
 key_line=$(printf '%s' "$pubkey" | base64 -d | sed -n 2p)

@@ -13,8 +13,8 @@
 namespace qh::shell {
 namespace {
 
-// A separator in the lists below.
-constexpr auto kLine = static_cast<WebKitContextMenuAction>(-1);
+// A separator in the lists below: no entry the engine builds for the page carries "no action".
+constexpr WebKitContextMenuAction kLine = WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION;
 
 WebKitContextMenuItem* item_for(WebKitContextMenuAction action) {
   if (action == kLine) return webkit_context_menu_item_new_separator();
