@@ -1,45 +1,22 @@
-import { flushSync, mount, unmount } from 'svelte';
+import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { controlsOf } from '../test-support/controls';
 import { login, row } from '../test-support/fake-api';
-import { stubResizeObserver } from '../test-support/window';
-import App from './App.svelte';
-import { pageContext } from './lib/page-context';
+import { type Answer, mountPage } from '../test-support/page';
 import { PageState } from './lib/state.svelte';
 import type { CustomField, Item, ItemSummary } from './lib/types';
-
-type Answer = (args: Record<string, unknown>) => unknown;
 
 // Under a loaded machine a view takes seconds to build and settle.
 vi.setConfig({ testTimeout: 60_000 });
 const until = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
 
-// The view over the real bridge, client and state, with a fake WebKit message handler that
-// answers like the native side; a command without an answer is rejected as unknown.
+// The view over the real bridge, client and state, answered like the native side. No new page
+// takes over at a lock here (as served by devhost): this page shows the unlock screen itself.
 function renderWith(answers: Record<string, Answer>) {
-  const posted: string[] = [];
-  stubResizeObserver();
-  vi.stubGlobal('webkit', {
-    messageHandlers: {
-      ipc: {
-        postMessage: async (text: string) => {
-          const { cmd, payload } = JSON.parse(text);
-          posted.push(cmd);
-          const answer = answers[cmd];
-          if (!answer) throw new Error(JSON.stringify(`Command ${cmd} not found`));
-          return JSON.stringify(await answer(payload));
-        },
-      },
-    },
-  });
-  const target = document.createElement('div');
-  document.body.append(target);
-  // No new page takes over at a lock here (as served by devhost): this page shows the unlock
-  // screen itself.
   const noRenewal = { leave: () => false, take: () => null };
-  const app = mount(App, { target, context: pageContext(new PageState(undefined, noRenewal)) });
-  const text = (selector: string) => target.querySelector(selector)?.textContent?.trim();
-  return { target, posted, text, flushSync, destroy: () => unmount(app) };
+  const page = mountPage(answers, new PageState(undefined, noRenewal));
+  const text = (selector: string) => page.target.querySelector(selector)?.textContent?.trim();
+  return { ...page, text, flushSync };
 }
 
 const openVault = (items: ItemSummary[], entry?: Item): Record<string, Answer> => ({
